@@ -1,0 +1,111 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kick {
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& s, T& out) {
+  if constexpr (std::is_floating_point_v<T>) {
+    try {
+      std::size_t used = 0;
+      out = static_cast<T>(std::stod(s, &used));
+      return used == s.size() && std::isfinite(out);
+    } catch (...) {
+      return false;
+    }
+  } else {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+  }
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: kickabout [options]\n"
+         "  --headless            no window and no sound; a simulated clock, as fast as possible\n"
+         "  --fps N               simulated frames per second when headless (default 60)\n"
+         "  --frames N            stop after N frames\n"
+         "  --seconds S           stop after S seconds of simulated time\n"
+         "  --scene NAME          start in scene NAME (default \"Menu\")\n"
+         "  --script FILE         run the commands in FILE, exit 0 when all held, 1 otherwise\n"
+         "  --screenshot-dir DIR  where screenshots go\n"
+         "  --prefs FILE          preference store to use (also KICKABOUT_PREFS)\n"
+         "  --assets DIR          asset folder (default: assets next to the executable)\n"
+         "  --seed N              seed of the random source\n"
+         "  --fullscreen          start fullscreen (F11 toggles)\n"
+         "  --window WxH          window size (default 1280x720)\n"
+         "  --help                this text\n";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> const std::string* {
+      if (i + 1 >= args.size()) {
+        *error = a + " needs " + what;
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    auto bad = [&](const std::string& v) {
+      *error = "bad value for " + a + ": \"" + v + "\"";
+      return std::nullopt;
+    };
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--fps") {
+      auto* v = value("a number");
+      if (!v) return std::nullopt;
+      if (!ParseNumber(*v, o.fps) || o.fps < 1 || o.fps > 1000) return bad(*v);
+    } else if (a == "--frames") {
+      auto* v = value("a number");
+      if (!v) return std::nullopt;
+      long n = 0;
+      if (!ParseNumber(*v, n) || n < 0) return bad(*v);
+      o.frames = n;
+    } else if (a == "--seconds") {
+      auto* v = value("a number");
+      if (!v) return std::nullopt;
+      double s = 0;
+      if (!ParseNumber(*v, s) || s < 0) return bad(*v);
+      o.seconds = s;
+    } else if (a == "--seed") {
+      auto* v = value("a number");
+      if (!v) return std::nullopt;
+      std::uint64_t s = 0;
+      if (!ParseNumber(*v, s)) return bad(*v);
+      o.seed = s;
+    } else if (a == "--window") {
+      auto* v = value("WIDTHxHEIGHT");
+      if (!v) return std::nullopt;
+      const auto x = v->find('x');
+      if (x == std::string::npos || !ParseNumber(v->substr(0, x), o.width) || !ParseNumber(v->substr(x + 1), o.height) ||
+          o.width < 64 || o.height < 64)
+        return bad(*v);
+    } else if (a == "--scene" || a == "--prefs" || a == "--assets" || a == "--script" || a == "--screenshot-dir") {
+      auto* v = value("a value");
+      if (!v) return std::nullopt;
+      if (a == "--scene") o.scene = *v;
+      else if (a == "--prefs") o.prefs = *v;
+      else if (a == "--assets") o.assets = *v;
+      else if (a == "--script") o.script = *v;
+      else o.screenshotDir = *v;
+    } else {
+      *error = "unknown option \"" + a + "\"";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+}  // namespace kick

@@ -1,0 +1,2 @@
+// Filled by the match classes.
+namespace kick {}

@@ -1,0 +1,33 @@
+#pragma once
+/// The asset root: every file the game loads comes from here, through SDL's
+/// RWops, the way a phone build reads its packaged assets.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kick {
+
+class AssetStore {
+ public:
+  explicit AssetStore(std::filesystem::path root = {}) : root_(std::move(root)) {}
+  const std::filesystem::path& root() const { return root_; }
+  void set_root(std::filesystem::path root) { root_ = std::move(root); }
+
+  /// A relative path that stays inside the root: no absolute paths, no "..",
+  /// so that scene data can never reach files outside the game's assets.
+  static bool IsSafeRelative(std::string_view rel);
+  /// Full path of an asset, or nothing when the name is unsafe.
+  std::optional<std::filesystem::path> Resolve(std::string_view rel) const;
+  bool Exists(std::string_view rel) const;
+  /// Whole file contents, or nothing when it is missing or unreadable.
+  std::optional<std::string> Read(std::string_view rel) const;
+
+  /// Where assets live when nothing says otherwise: "assets" next to the executable.
+  static std::filesystem::path DefaultRoot();
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace kick

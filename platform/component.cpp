@@ -1,0 +1,32 @@
+#include "platform/component.h"
+
+#include "platform/engine.h"
+#include "platform/object.h"
+
+namespace kick {
+
+Engine& Component::engine() const { return object_->engine(); }
+
+void Component::set_enabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  OnActivityChanged();
+}
+
+bool Component::isLive() const {
+  return object_ && enabled_ && !object_->pendingRemoval() && object_->activeInHierarchy();
+}
+
+void Component::StartRoutine(Routine r) {
+  if (r.done()) return;
+  r.Bind(&engine().time());
+  routines_.push_back(std::move(r));
+  // Run the first stretch now, as a call would. The vector may grow while it
+  // runs (a routine starting another), so resume through the index, not a reference.
+  const std::size_t i = routines_.size() - 1;
+  engine().Guard(this, "routine", [&] { routines_[i].Resume(); });
+}
+
+void Component::LogLine(std::string_view text) const { engine().log().Line(text); }
+
+}  // namespace kick

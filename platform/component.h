@@ -1,0 +1,90 @@
+#pragma once
+/// The base of every component: the game's script components and the engine's own
+/// (bodies, colliders, sprites, UI elements, sound sources).
+///
+/// Lifecycle, in the order the engine calls the hooks (all on the main thread):
+///  - OnCreate: once, right after creation. For a loaded scene, after every object
+///    of the scene exists, so it may look others up by tag.
+///  - OnFirstFrame: once, before the component's first OnFrame or OnPhysicsStep, in
+///    the first frame in which its object is active and the component is on.
+///  - OnPhysicsStep: every fixed step (0.02 s of scaled time) while active and on.
+///  - OnTriggerEnter / OnTriggerExit: after the step in which an overlap involving a
+///    trigger began or ended, to every component of the collider's object and of its
+///    body's object, switched-off ones included.
+///  - OnFrame: every frame while active and on, also while the time scale is 0.
+/// Removal is deferred to the end of the frame; a component pending removal gets
+/// no further hooks. Routines started by a component die with it.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fields.h"
+#include "platform/routine.h"
+
+namespace kick {
+
+class Engine;
+class GameObject;
+
+class Component : public std::enable_shared_from_this<Component> {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  virtual void OnCreate() {}
+  virtual void OnFirstFrame() {}
+  virtual void OnFrame() {}
+  virtual void OnPhysicsStep() {}
+  /// `other` is the other collider's object; its tag selects what to do.
+  virtual void OnTriggerEnter(GameObject& /*other*/) {}
+  virtual void OnTriggerExit(GameObject& /*other*/) {}
+
+  /// Names every editor-set field once; used to load scene data.
+  virtual void VisitFields(FieldVisitor& /*v*/) {}
+  /// Builds this component's own engine state after its fields are loaded
+  /// (a collider creates its fixture, ...). Game components leave it alone.
+  virtual void Attach() {}
+  /// Tears engine state down before the component goes away.
+  virtual void Detach() {}
+  /// Called when its object's effective activity changes.
+  virtual void OnActivityChanged() {}
+
+  /// The class name used in scene data ("GameController", "Text", ...).
+  const std::string& typeName() const { return typeName_; }
+
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool on);
+  /// Active object, component on, not pending removal.
+  bool isLive() const;
+
+  GameObject& gameObject() const { return *object_; }
+  Engine& engine() const;
+
+  /// Starts a routine owned by this component; it runs now up to its first wait.
+  void StartRoutine(Routine r);
+  std::size_t routineCount() const { return routines_.size(); }
+
+  template <class T>
+  Ref<T> ref() {
+    return std::static_pointer_cast<T>(shared_from_this());
+  }
+
+ protected:
+  bool hasObject() const { return object_ != nullptr; }
+  /// Convenience for game code: the engine's log.
+  void LogLine(std::string_view text) const;
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  GameObject* object_ = nullptr;
+  std::string typeName_;
+  bool enabled_ = true;
+  bool firstFrameDone_ = false;
+  std::vector<Routine> routines_;
+};
+
+}  // namespace kick

@@ -1,0 +1,285 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+
+#include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/scene_file.h"
+
+namespace kick {
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      random_(config_.seeded ? config_.seed : std::random_device{}()),
+      assets_(config_.assetRoot) {
+  log_.set_echo(config_.echoLog);
+  prefs_ = std::make_unique<PrefStore>(config_.prefsFile, [this](std::string_view l) { log_.Line(l); });
+  physics_ = std::make_unique<Physics>(*this);
+  loader_ = std::make_unique<SceneLoader>(*this);
+}
+
+Engine::~Engine() {
+  // Tear the scene down while the physics world still exists, children first.
+  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+    for (auto c = (*it)->components_.rbegin(); c != (*it)->components_.rend(); ++c) (*c)->Detach();
+  objects_.clear();
+}
+
+// --- scene system -----------------------------------------------------------
+
+void Engine::LoadScene(std::string name) {
+  pendingScene_ = std::move(name);
+  loadPending_ = true;
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+  std::string error;
+  auto tree = loader_->BuildScene(name, &error);
+  if (!tree) {
+    log_.Line(error);
+    return false;
+  }
+  DestroyAllExceptSurvivors();
+  activeScene_ = name;
+  physics_->set_gravity(tree->gravity);
+  Commit(std::move(tree->objects));
+  return true;
+}
+
+void Engine::ApplyPendingLoad() {
+  if (!loadPending_) return;
+  loadPending_ = false;
+  const std::string name = std::exchange(pendingScene_, {});
+  LoadSceneNow(name);
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+  for (auto& o : objects_)
+    if (o->tag_ == tag && !o->pendingRemoval_ && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindAllWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (o->tag_ == tag && !o->pendingRemoval_ && o->activeInHierarchy()) out.push_back(o.get());
+  return out;
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (o->name_ == name && !o->pendingRemoval_) return o.get();
+  return nullptr;
+}
+
+GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
+  auto obj = std::make_shared<GameObject>(*this, std::move(name));
+  obj->committed_ = true;
+  if (parent) {
+    obj->parent_ = parent;
+    parent->children_.push_back(obj.get());
+    // Keep scene order "parents before children": insert after the parent's subtree.
+    auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& o) { return o.get() == parent; });
+    if (it != objects_.end()) {
+      ++it;
+      while (it != objects_.end()) {
+        bool inside = false;
+        for (GameObject* p = (*it)->parent_; p; p = p->parent_)
+          if (p == parent) inside = true;
+        if (!inside) break;
+        ++it;
+      }
+      objects_.insert(it, obj);
+      return *obj;
+    }
+  }
+  objects_.push_back(obj);
+  return *obj;
+}
+
+GameObject* Engine::Instantiate(const ObjectTemplate& t, Vec3 position) {
+  std::string error;
+  auto tree = loader_->BuildTemplate(t.name, &error);
+  if (!tree) {
+    log_.Line(error);
+    return nullptr;
+  }
+  GameObject* root = tree->front().get();
+  root->local_ = position;
+  root->localRot_ = 0;
+  Commit(std::move(*tree));
+  return root;
+}
+
+void Engine::Commit(std::vector<std::shared_ptr<GameObject>> tree) {
+  const std::size_t first = objects_.size();
+  for (auto& o : tree) {
+    o->committed_ = true;
+    objects_.push_back(std::move(o));
+  }
+  const std::size_t last = objects_.size();
+  // Engine state first (bodies before the colliders of their children), so that a
+  // creation hook already finds a working physics body.
+  for (std::size_t i = first; i < last; ++i) {
+    auto obj = objects_[i];
+    for (std::size_t c = 0; c < obj->components_.size(); ++c) obj->components_[c]->Attach();
+  }
+  for (std::size_t i = first; i < last && i < objects_.size(); ++i) {
+    auto obj = objects_[i];
+    for (std::size_t c = 0; c < obj->components_.size(); ++c) {
+      auto comp = obj->components_[c];
+      if (obj->pendingRemoval_) break;
+      Guard(comp.get(), "OnCreate", [&] { comp->OnCreate(); });
+    }
+  }
+}
+
+void Engine::Remove(GameObject& obj) {
+  std::vector<GameObject*> stack{&obj};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->pendingRemoval_ = true;
+    for (GameObject* c : o->children_) stack.push_back(c);
+  }
+  removalsPending_ = true;
+}
+
+void Engine::DontDestroyOnLoad(GameObject& obj) {
+  // Only whole trees survive: a survivor hanging under a parent that goes away
+  // would lose its parent, so it becomes a root of its own.
+  if (obj.parent_) obj.SetParent(nullptr);
+  obj.survives_ = true;
+}
+
+void Engine::DestroyAllExceptSurvivors() {
+  for (auto& o : objects_)
+    if (!o->survivesLoads()) o->pendingRemoval_ = true;
+  RunRemovals();
+  physics_->ClearEvents();
+}
+
+void Engine::RunRemovals() {
+  removalsPending_ = false;
+  // Children come after parents in scene order, so walking backwards tears
+  // colliders down before the bodies they hang on.
+  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+    GameObject& o = **it;
+    if (!o.pendingRemoval_) continue;
+    for (auto c = o.components_.rbegin(); c != o.components_.rend(); ++c) (*c)->Detach();
+  }
+  std::vector<std::shared_ptr<GameObject>> doomed;
+  std::vector<std::shared_ptr<GameObject>> kept;
+  kept.reserve(objects_.size());
+  for (auto& o : objects_) (o->pendingRemoval_ ? doomed : kept).push_back(o);
+  objects_ = std::move(kept);
+  for (auto& o : doomed) {
+    if (o->parent_ && !o->parent_->pendingRemoval_) {
+      auto& sib = o->parent_->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), o.get()), sib.end());
+    }
+    o->parent_ = nullptr;
+    o->children_.clear();
+  }
+  // Components (and the routines they own) go before their objects, so that a
+  // component's destructor never sees a half-destroyed object.
+  for (auto& o : doomed) o->components_.clear();
+  doomed.clear();
+}
+
+// --- the loop ---------------------------------------------------------------
+
+void Engine::Guard(const Component* c, const char* what, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    std::string line = "Error in ";
+    line += c ? c->typeName() : std::string("engine");
+    if (c) line += " on \"" + c->gameObject().name() + "\"";
+    line += std::string(" (") + what + "): " + e.what();
+    log_.Line(line);
+  }
+}
+
+template <class F>
+void Engine::ForEachLiveComponent(F&& f) {
+  const std::size_t n = objects_.size();
+  for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
+    auto obj = objects_[i];
+    if (obj->pendingRemoval_ || !obj->activeInHierarchy()) continue;
+    for (std::size_t k = 0; k < obj->components_.size(); ++k) {
+      auto comp = obj->components_[k];
+      if (!comp->enabled_ || obj->pendingRemoval_) continue;
+      f(*comp);
+    }
+  }
+}
+
+void Engine::RunFirstFrameHooks() {
+  ForEachLiveComponent([this](Component& c) {
+    if (c.firstFrameDone_) return;
+    c.firstFrameDone_ = true;
+    Guard(&c, "OnFirstFrame", [&] { c.OnFirstFrame(); });
+  });
+}
+
+void Engine::RunPhysicsSteps() {
+  stepAccumulator_ += time_.delta_;
+  int steps = 0;
+  while (stepAccumulator_ + Time::kEpsilon >= Time::kFixedStep) {
+    if (steps == Time::kMaxStepsPerFrame) {
+      stepAccumulator_ = 0;  // a stall: drop the backlog rather than spiral
+      break;
+    }
+    stepAccumulator_ -= Time::kFixedStep;
+    ++steps;
+    RunFirstFrameHooks();
+    time_.inPhysicsStep_ = true;
+    ForEachLiveComponent([this](Component& c) {
+      if (c.firstFrameDone_) Guard(&c, "OnPhysicsStep", [&] { c.OnPhysicsStep(); });
+    });
+    physics_->Step(Time::kFixedStep);
+    physics_->DeliverTriggers();
+    time_.inPhysicsStep_ = false;
+  }
+}
+
+void Engine::RunFrameHooks() {
+  ForEachLiveComponent([this](Component& c) {
+    if (c.firstFrameDone_) Guard(&c, "OnFrame", [&] { c.OnFrame(); });
+  });
+}
+
+void Engine::RunRoutines() {
+  const std::size_t n = objects_.size();
+  for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
+    auto obj = objects_[i];
+    if (obj->pendingRemoval_) continue;
+    for (std::size_t k = 0; k < obj->components_.size(); ++k) {
+      auto comp = obj->components_[k];
+      auto& rs = comp->routines_;
+      for (std::size_t r = 0; r < rs.size(); ++r) {
+        if (obj->pendingRemoval_) break;
+        if (rs[r].Due(time_)) Guard(comp.get(), "routine", [&] { rs[r].Resume(); });
+      }
+      rs.erase(std::remove_if(rs.begin(), rs.end(), [](const Routine& r) { return r.done(); }), rs.end());
+    }
+  }
+}
+
+void Engine::Frame(float realSeconds) {
+  if (realSeconds < 0) realSeconds = 0;
+  ++time_.frame_;
+  ApplyPendingLoad();
+  time_.unscaledDelta_ = realSeconds;
+  time_.delta_ = realSeconds * time_.timeScale_;
+  time_.now_ += time_.delta_;
+  RunFirstFrameHooks();
+  RunPhysicsSteps();
+  RunFirstFrameHooks();
+  RunFrameHooks();
+  RunRoutines();
+  if (removalsPending_) RunRemovals();
+}
+
+}  // namespace kick

@@ -1,0 +1,147 @@
+#pragma once
+/// The engine: owns the scene's objects and the services the game reaches
+/// (time, physics, preferences, audio, log, random, assets, the component
+/// registry) and runs the frame loop.
+///
+/// One frame, in this order:
+///  1. a scene load requested earlier takes effect (old objects removed except
+///     survivors, new objects created, then their creation hooks);
+///  2. first-frame hooks of components that are due one;
+///  3. as many fixed physics steps as scaled time calls for (at most
+///     Time::kMaxStepsPerFrame): physics-step hooks, the Box2D step, then the
+///     trigger hooks collected during it;
+///  4. frame hooks;
+///  5. routines whose wait is over;
+///  6. removals requested during the frame.
+/// Drawing is the back end's business and happens after Frame() returns.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/audio.h"
+#include "platform/fields.h"
+#include "platform/log.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/random.h"
+#include "platform/registry.h"
+#include "platform/time.h"
+
+namespace kick {
+
+class Physics;
+class PrefStore;
+class SceneLoader;
+
+struct EngineConfig {
+  /// Folder holding scenes/, sprites/, sounds/ ...
+  std::filesystem::path assetRoot;
+  /// Preference file; empty keeps preferences in memory only (tests).
+  std::filesystem::path prefsFile;
+  std::uint64_t seed = 0;
+  bool seeded = false;
+  /// Copy log lines to standard output.
+  bool echoLog = true;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  // --- scene system -------------------------------------------------------
+  /// Requests a load; it takes effect at the start of the next frame. A later
+  /// request in the same frame replaces an earlier one.
+  void LoadScene(std::string name);
+  /// Loads at once (start-up and tests). Returns false and logs one line when the
+  /// scene file is bad; the current scene then stays as it was.
+  bool LoadSceneNow(const std::string& name);
+  const std::string& activeScene() const { return activeScene_; }
+  const std::string& pendingScene() const { return pendingScene_; }
+
+  /// The first active object with this tag, in scene order; nullptr if none.
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+  /// The first object of that name, active or not.
+  GameObject* Find(std::string_view name) const;
+
+  /// Creates an empty object (code and tests); it gets its hooks like any other.
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  /// Copies a template of the current scene at a world position. The copy's
+  /// creation hooks run before this returns. Nullptr if there is no such template.
+  GameObject* Instantiate(const ObjectTemplate& t, Vec3 position);
+  /// Removes the object and its children at the end of the current frame.
+  void Remove(GameObject& obj);
+  /// Keeps the object (with its children) through scene loads.
+  void DontDestroyOnLoad(GameObject& obj);
+
+  void Quit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // --- services -----------------------------------------------------------
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Physics& physics() { return *physics_; }
+  PrefStore& prefs() { return *prefs_; }
+  Log& log() { return log_; }
+  Random& random() { return random_; }
+  Audio& audio() { return audio_; }
+  AssetStore& assets() { return assets_; }
+  ComponentRegistry& registry() { return registry_; }
+
+  // --- the loop -----------------------------------------------------------
+  /// Runs one frame of `realSeconds` real time.
+  void Frame(float realSeconds);
+
+  /// Every object, in scene order (parents before children).
+  const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+
+  /// Runs `fn`, logging instead of propagating what it throws, so that one broken
+  /// hook or handler never takes the game down.
+  void Guard(const Component* c, const char* what, const std::function<void()>& fn);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class SceneLoader;
+
+  void ApplyPendingLoad();
+  void RunFirstFrameHooks();
+  void RunPhysicsSteps();
+  void RunFrameHooks();
+  void RunRoutines();
+  void RunRemovals();
+  void DestroyObject(const std::shared_ptr<GameObject>& obj);
+  void DestroyAllExceptSurvivors();
+  /// Adds a fully built object tree to the scene (used by the loader).
+  void Commit(std::vector<std::shared_ptr<GameObject>> tree);
+  template <class F>
+  void ForEachLiveComponent(F&& f);
+
+  EngineConfig config_;
+  Time time_;
+  Log log_;
+  Random random_;
+  AssetStore assets_;
+  ComponentRegistry registry_;
+  Audio audio_;
+  std::unique_ptr<PrefStore> prefs_;
+  std::unique_ptr<Physics> physics_;
+  std::unique_ptr<SceneLoader> loader_;
+
+  std::vector<std::shared_ptr<GameObject>> objects_;
+  std::string activeScene_;
+  std::string pendingScene_;
+  bool loadPending_ = false;
+  bool removalsPending_ = false;
+  bool quit_ = false;
+  double stepAccumulator_ = 0;
+};
+
+}  // namespace kick

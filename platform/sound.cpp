@@ -1,0 +1,29 @@
+#include "platform/sound.h"
+
+#include "platform/engine.h"
+
+namespace kick {
+
+void SoundSource::Play() {
+  auto& dev = engine().audio().device();
+  if (voice_ >= 0) dev.Stop(voice_);
+  voice_ = dev.Play(clip, volume, loop, music);
+  ++playCount_;
+}
+
+void SoundSource::Stop() {
+  if (voice_ >= 0) engine().audio().device().Stop(voice_);
+  voice_ = -1;
+}
+
+bool SoundSource::isPlaying() const { return voice_ >= 0 && engine().audio().device().IsPlaying(voice_); }
+
+void SoundSource::OnFirstFrame() {
+  if (playOnStart) Play();
+}
+
+void SoundSource::Detach() {
+  if (hasObject()) Stop();
+}
+
+}  // namespace kick

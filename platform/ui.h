@@ -1,0 +1,126 @@
+#pragma once
+/// The engine's drawable and interactive components: world sprites, UI images,
+/// text labels, buttons and sliders, and the bindings through which buttons and
+/// sliders call game handlers named in scene data.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/fields.h"
+#include "platform/handle.h"
+#include "platform/math.h"
+#include "platform/registry.h"
+
+namespace kick {
+
+class GameObject;
+
+/// A call of a game handler bound in scene data:
+/// {"object": "Player", "component": "Player", "method": "Move", "arg": 1}.
+struct HandlerBinding {
+  Ref<GameObject> target;
+  std::string component;
+  std::string method;
+  HandlerArg arg;
+  const HandlerInfo* info = nullptr;
+  /// Calls the handler if its object and component still exist. `value` is what a
+  /// slider passes to a handler that takes a float and has no argument of its own.
+  void Invoke(std::optional<float> value = std::nullopt) const;
+};
+
+/// A picture in the world, centred on its object, `size` scene units large.
+class SpriteRenderer : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "SpriteRenderer";
+  Sprite sprite;
+  Vec2 size{1, 1};
+  /// Higher orders are drawn over lower ones; equal orders keep scene order.
+  int order = 0;
+  Color color;
+  bool flipX = false;
+};
+
+/// A picture on screen filling its object's UI rectangle. With no sprite it is a
+/// flat rectangle of `color` (panels, dimmers).
+class Image : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Image";
+  Sprite sprite;
+  Color color;
+  bool preserveAspect = false;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+/// A text label in its object's UI rectangle.
+class Text : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Text";
+  const std::string& text() const { return text_; }
+  void set_text(std::string t) { text_ = std::move(t); }
+  /// Logical pixels (the canvas is 1080 high).
+  float fontSize = 48;
+  Color color;
+  TextAlign align = TextAlign::Center;
+  bool bold = false;
+  /// A dark outline keeps text readable on any background; 0 turns it off.
+  float outline = 0;
+
+ private:
+  std::string text_;
+};
+
+/// A pressable UI element. A press starts when the first pointer (finger, mouse,
+/// key or gamepad button) goes down on it and ends when the last one lets go;
+/// a click is a release while still over the button.
+class Button : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Button";
+  std::vector<HandlerBinding> onPress, onRelease, onClick;
+  /// SDL key names ("Space", "Left", "A") and game-controller button names
+  /// ("a", "start", "dpleft") that press this button as a finger would.
+  std::vector<std::string> keys;
+  std::vector<std::string> gamepadButtons;
+  bool interactable = true;
+
+  /// One more pointer holds the button. Ignored when it cannot be pressed.
+  void Press();
+  /// One pointer lets go; `click` when it let go over the button.
+  void Release(bool click);
+  /// Lets go of every pointer without clicking (the button went away under them).
+  void Cancel();
+  bool pressed() const { return holders_ > 0; }
+  bool CanPress() const;
+
+  void OnActivityChanged() override;
+
+ private:
+  int holders_ = 0;
+};
+
+/// A horizontal slider; its value stays within [minValue, maxValue].
+class Slider : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Slider";
+  float minValue = 0;
+  float maxValue = 1;
+  bool wholeNumbers = false;
+  std::vector<HandlerBinding> onValueChanged;
+  Sprite track, fill, knob;
+
+  float value() const { return value_; }
+  /// Clamps, and raises the value-changed handlers when the value changes.
+  void SetValue(float v);
+  /// Sets without raising handlers (loading).
+  void InitValue(float v);
+  /// Where the value sits between the ends, 0..1.
+  float normalized() const;
+  void SetNormalized(float t) { SetValue(minValue + (maxValue - minValue) * t); }
+
+ private:
+  float Clamp(float v) const;
+  float value_ = 0;
+};
+
+}  // namespace kick
