@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace kick {
+
+/// The player's persisted choices (team picks, volume, ...), kept in one small
+/// JSON file that survives restarts.
+///
+/// File format (human-readable, keys sorted):
+///   {"version": 1, "values": {"GameVolume": 0.75, "selectTeam": 3}}
+/// The JSON number kind carries the type: an int is a JSON integer, a float is
+/// always written with a fraction or exponent ("1.0", "0.75", "1e+20"), so it
+/// reads back as a float even when its value is whole. Floats are written in
+/// their shortest form that reads back to the identical float.
+///
+/// Durability: every change that alters the file is written as a complete new
+/// file, synced, and renamed over the old one before the setter returns, so a
+/// crash at any moment leaves either the old store or the new one on disk.
+///
+/// Trouble never stops the game: a corrupt or unreadable store is logged in one
+/// line, moved aside as `<file>.corrupt-N` (never overwriting anything), and the
+/// store starts from defaults; a store that cannot be written is logged once
+/// (until a write succeeds again) and the values live on in memory.
+///
+/// Not thread-safe: use it from the game's main thread only.
+class PrefStore {
+ public:
+  /// Receives one human-readable diagnostic line, without a trailing newline.
+  /// May be empty (no logging). Called synchronously from the store's methods.
+  using LogFn = std::function<void(std::string_view line)>;
+
+  /// Opens (reads) the store at `file`. An empty path means memory only
+  /// (nothing is read or written, nothing is logged). A missing file is not an
+  /// error: the store starts empty and the first change creates the file.
+  /// `log` is copied and kept for the store's lifetime. Never throws on I/O or
+  /// parse problems; those are logged and the store starts from defaults.
+  PrefStore(std::filesystem::path file, LogFn log);
+
+  /// The int stored under `key`, or `fallback` if the key is absent or holds
+  /// a float (a value of the other type is not a value of this one).
+  std::int32_t GetInt(std::string_view key, std::int32_t fallback) const;
+
+  /// The float stored under `key`, or `fallback` if the key is absent or
+  /// holds an int.
+  float GetFloat(std::string_view key, float fallback) const;
+
+  /// True if `key` holds a value of either type.
+  bool HasKey(std::string_view key) const;
+
+  /// Stores `value` under `key` (replacing a value of either type) and writes
+  /// the store to disk before returning. If the disk write fails the value is
+  /// still kept in memory and the next change retries the write.
+  void SetInt(std::string_view key, std::int32_t value);
+
+  /// As SetInt, for a float. NaN and infinities are not storable in JSON: such
+  /// a call is refused (logged, nothing changes).
+  void SetFloat(std::string_view key, float value);
+
+  /// The path given to the constructor (empty for a memory-only store).
+  const std::filesystem::path& file() const;
+
+  /// The default location: $KICKABOUT_PREFS if set and non-empty, else
+  /// SDL_GetPrefPath("Kickabout", "Kickabout") + "prefs.json" (SDL creates
+  /// that folder). Returns an empty path, meaning memory only, if SDL cannot
+  /// give a folder, and says so in one log line. Safe to call before SDL_Init.
+  static std::filesystem::path DefaultFile(LogFn log);
+
+ private:
+  using Value = std::variant<std::int32_t, float>;
+
+  void Load();
+  void Store(std::string_view key, Value value);
+  void Persist();
+  void Log(const std::string& line) const;
+
+  std::filesystem::path file_;
+  LogFn log_;
+  std::map<std::string, Value, std::less<>> values_;
+  // Off for memory-only stores and for a damaged store we could not move
+  // aside: writing would destroy the only copy of its bytes.
+  bool persist_ = true;
+  // The file lags memory because the last write failed; an unchanged value
+  // must then still trigger a write.
+  bool disk_stale_ = false;
+  // A write problem has been logged; stay quiet until a write succeeds.
+  bool failure_reported_ = false;
+};
+
+}  // namespace kick
