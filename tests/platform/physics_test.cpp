@@ -1,0 +1,239 @@
+// The physics layer on Box2D: trigger delivery, switching colliders, overlap
+// queries, forces, and the Box2D pitfalls the layer works around.
+#include <gtest/gtest.h>
+
+#include <box2d/box2d.h>
+
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "tests/platform/recorder.h"
+#include "tests/support/test_engine.h"
+
+namespace kick::test {
+namespace {
+
+constexpr float kStep = Time::kFixedStep;
+
+struct World {
+  SceneFixture f;
+  Engine& e = *f.engine;
+  World() { e.physics().set_gravity({0, 0}); }
+
+  GameObject& Zone(const std::string& name, Vec2 at, Vec2 size, bool trigger = true) {
+    auto& o = e.CreateObject(name);
+    o.set_tag(name);
+    o.SetPosition(at);
+    auto& c = o.AddComponent<Collider>();
+    c.size = size;
+    c.SetTrigger(trigger);
+    return o;
+  }
+  GameObject& Ball(Vec2 at, BodyType type = BodyType::Dynamic) {
+    auto& o = e.CreateObject("ball");
+    o.set_tag("Ball");
+    o.SetPosition(at);
+    auto& b = o.AddComponent<Body>();
+    b.type = type;
+    // Body settings apply when it attaches; rebuild it with these.
+    b.Detach();
+    b.Attach();
+    auto& c = o.AddComponent<Collider>();
+    c.shape = ColliderShape::Circle;
+    c.radius = 0.3f;
+    return o;
+  }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) e.Frame(kStep);
+  }
+};
+
+class LockProbe : public Component {
+ public:
+  bool sawLocked = false;
+  int enters = 0;
+  void OnTriggerEnter(GameObject& other) override {
+    ++enters;
+    sawLocked = engine().physics().world().IsLocked();
+    // All of these assert inside a Box2D callback; after the step they are fine.
+    other.SetPosition({5, 5});
+    gameObject().GetComponent<Collider>()->SetTrigger(false);
+    gameObject().SetActive(false);
+  }
+};
+
+TEST(Triggers, AreDeliveredAfterTheStepWhereChangesAreAllowed) {
+  World w;
+  auto& zone = w.Zone("Goal", {0, 0}, {2, 2});
+  auto& probe = zone.AddComponent<LockProbe>();
+  w.Ball({0, 0});
+  w.Steps(2);
+  EXPECT_EQ(probe.enters, 1);
+  EXPECT_FALSE(probe.sawLocked);
+  EXPECT_FALSE(zone.activeSelf());
+}
+
+TEST(Triggers, ReachSwitchedOffComponentsOfTheColliderAndItsBody) {
+  World w;
+  auto& zone = w.Zone("Goal", {0, 0}, {2, 2});
+  auto& zoneRec = zone.AddComponent<Recorder>();
+  zoneRec.set_enabled(false);
+  auto& ball = w.Ball({0, 3});
+  // A trigger on a child of the ball: moved by the ball's body, heard by both.
+  auto& reach = w.e.CreateObject("reach", &ball);
+  reach.set_tag("Reach");
+  auto& reachCol = reach.AddComponent<Collider>();
+  reachCol.shape = ColliderShape::Circle;
+  reachCol.radius = 0.5f;
+  reachCol.SetTrigger(true);
+  auto& reachRec = reach.AddComponent<Recorder>();
+  auto& ballRec = ball.AddComponent<Recorder>();
+  w.Steps(1);
+  EXPECT_EQ(zoneRec.enters, 0);
+  ball.SetPosition({0, 0});
+  w.Steps(1);
+  EXPECT_EQ(zoneRec.enters, 2);  // the ball and its reach zone, though switched off
+  EXPECT_EQ(ballRec.enters, 2);  // its own collider and its child's
+  EXPECT_EQ(reachRec.enters, 1);
+  EXPECT_EQ(reachRec.lastOther, "Goal");
+  ball.SetPosition({0, 6});
+  w.Steps(1);
+  EXPECT_EQ(zoneRec.exits, 2);
+  EXPECT_EQ(reachRec.exits, 1);
+}
+
+TEST(Triggers, ATriggerSwitchedToSolidAndBackWhileOverlapping) {
+  World w;
+  auto& zone = w.Zone("Body", {0, 0}, {4, 4});
+  auto& rec = w.Ball({0, 0}).AddComponent<Recorder>();
+  w.Steps(1);
+  ASSERT_EQ(rec.enters, 1);
+  auto* col = zone.GetComponent<Collider>();
+  col->SetTrigger(false);
+  w.Steps(1);
+  EXPECT_EQ(rec.exits, 1);  // a solid collider is no trigger overlap any more
+  EXPECT_FALSE(col->isTrigger());
+  col->SetTrigger(true);
+  w.Steps(1);
+  EXPECT_EQ(rec.enters, 2);  // and a trigger again while still overlapping
+  EXPECT_EQ(rec.exits, 1);
+}
+
+TEST(Triggers, AColliderSwitchedOffAndOnEvenWithASleepingBodyInside) {
+  World w;
+  auto& zone = w.Zone("Zone", {0, 0}, {2, 2});
+  auto& ball = w.Ball({0, 0});
+  auto& rec = ball.AddComponent<Recorder>();
+  w.Steps(1);
+  ASSERT_EQ(rec.enters, 1);
+  auto* col = zone.GetComponent<Collider>();
+  col->set_enabled(false);
+  EXPECT_FALSE(col->live());
+  w.Steps(1);
+  EXPECT_EQ(rec.exits, 1);
+  ball.body()->b2()->SetAwake(false);  // Box2D would never begin a contact with it
+  col->set_enabled(true);
+  w.Steps(1);
+  EXPECT_EQ(rec.enters, 2);
+  // Deactivating the zone's object ends the overlap the same way.
+  zone.SetActive(false);
+  w.Steps(1);
+  EXPECT_EQ(rec.exits, 2);
+}
+
+TEST(Triggers, NeedADynamicBody) {
+  for (BodyType type : {BodyType::Dynamic, BodyType::Kinematic}) {
+    World w;
+    w.Zone("Zone", {0, 0}, {2, 2});
+    auto& rec = w.Ball({0, 0}, type).AddComponent<Recorder>();
+    w.Steps(2);
+    EXPECT_EQ(rec.enters, type == BodyType::Dynamic ? 1 : 0);
+  }
+}
+
+TEST(Triggers, AreNotDeliveredToRemovedObjects) {
+  World w;
+  auto& zone = w.Zone("Zone", {0, 0}, {2, 2});
+  auto& zoneRec = zone.AddComponent<Recorder>();
+  auto& ball = w.Ball({0, 4});
+  w.Steps(1);
+  ball.SetPosition({0, 0});
+  w.e.Remove(zone);
+  w.Steps(3);
+  EXPECT_EQ(zoneRec.enters, 0);
+}
+
+TEST(OverlapCircle, TestsTheLayerMaskAndTheShapes) {
+  World w;
+  auto& ground = w.Zone("Ground", {0, -1}, {10, 2}, false);  // top surface at y = 0
+  ground.GetComponent<Collider>()->layer = 3;
+  ground.GetComponent<Collider>()->Rebuild();
+  struct Case {
+    Vec2 at;
+    float radius;
+    std::uint32_t mask;
+    bool hit;
+  };
+  const Case cases[] = {
+      {{0, 0.1f}, 0.2f, 1u << 3, true},          // feet just above the surface
+      {{0, 0.1f}, 0.2f, 1u << 4, false},         // another layer
+      {{0, 0.1f}, 0.2f, (1u << 4) | (1u << 3), true},
+      {{0, 0.3f}, 0.2f, 1u << 3, false},         // clear of the ground
+      {{0, 0.205f}, 0.2f, 1u << 3, true},        // within Box2D's 0.01 polygon skin
+      {{6, 0.1f}, 0.2f, 1u << 3, false},         // past its end
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(w.e.physics().OverlapCircle(c.at, c.radius, LayerMask{c.mask}) != nullptr, c.hit)
+        << c.at.x << "," << c.at.y << " mask " << c.mask;
+}
+
+TEST(Forces, AreContinuousForTheNextStepOnly) {
+  World w;
+  auto& ball = w.Ball({0, 0});
+  auto* body = ball.body();
+  body->mass = 2;
+  body->ApplyMass();
+  ASSERT_FLOAT_EQ(body->actualMass(), 2);
+  body->AddForce({10, 0});
+  body->AddForce({0, -4});  // forces before a step add up
+  w.Steps(1);
+  EXPECT_NEAR(body->velocity().x, 10 * kStep / 2, 1e-5);
+  EXPECT_NEAR(body->velocity().y, -4 * kStep / 2, 1e-5);
+  w.Steps(1);  // cleared after the step: the velocity stays
+  EXPECT_NEAR(body->velocity().x, 10 * kStep / 2, 1e-5);
+}
+
+TEST(Bodies, KeepTheirMassWhenCollidersChange) {
+  World w;
+  auto& ball = w.Ball({0, 0});
+  ball.body()->mass = 0.5f;
+  ball.body()->ApplyMass();
+  auto& reach = w.e.CreateObject("reach", &ball);
+  auto& c = reach.AddComponent<Collider>();
+  c.size = {3, 3};
+  EXPECT_FLOAT_EQ(ball.body()->actualMass(), 0.5f);
+  c.SetTrigger(true);
+  EXPECT_FLOAT_EQ(ball.body()->actualMass(), 0.5f);
+}
+
+TEST(Bodies, MoveAtMostTwoUnitsPerStep) {
+  World w;
+  auto& ball = w.Ball({0, 0});
+  ball.body()->set_velocity({500, 0});
+  w.Steps(1);
+  EXPECT_NEAR(ball.position().x, 2.0f, 1e-4);  // Box2D's b2_maxTranslation
+}
+
+TEST(Bodies, TheObjectFollowsTheBodyAndTeleportsIt) {
+  World w;
+  w.e.physics().set_gravity({0, -10});
+  auto& ball = w.Ball({0, 0});
+  w.Steps(10);
+  EXPECT_LT(ball.position().y, -0.1f);
+  ball.SetPosition({1, 2});
+  EXPECT_NEAR(ball.body()->b2()->GetPosition().x, 1, 1e-6);
+  ball.body()->SetRotation(0);
+  EXPECT_FLOAT_EQ(ball.rotation(), 0);
+}
+
+}  // namespace
+}  // namespace kick::test
