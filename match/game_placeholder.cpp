@@ -1,2 +1,0 @@
-// Filled by the match classes.
-namespace kick {}
