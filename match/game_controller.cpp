@@ -1,0 +1,178 @@
+#include "match/game_controller.h"
+
+#include <cmath>
+#include <string>
+
+#include "match/scene_lookup.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/sound.h"
+#include "platform/ui.h"
+
+namespace kick {
+
+namespace {
+
+constexpr float kMatchSeconds = 90;
+/// From a counted goal to the kickoff, and from the final whistle to "EndGame".
+constexpr float kGoalPause = 3;
+constexpr float kEndDelay = 3;
+
+constexpr Vec3 kBallSpot{0, 2.35f, 0};
+constexpr Vec3 kAISpot{6.51f, -2.264093f, 0};
+constexpr Vec3 kPlayerSpot{-6.51f, -2.264093f, 0};
+/// The push the ball gets at the kickoff after the person scored: up and back
+/// towards the person's half, so the computer does not get the ball straight away.
+constexpr Vec2 kKickoffPush{-100, 200};
+
+void Write(const Ref<Text>& label, std::string text) {
+  if (Text* t = label.get()) t->set_text(std::move(text));
+}
+
+}  // namespace
+
+Ref<GameController> GameController::instance;
+std::int32_t GameController::number_GoalsRight = 0;
+std::int32_t GameController::number_GoalsLeft = 0;
+
+void PlayCue(const Ref<SoundSource>& source) {
+  if (SoundSource* s = source.get()) s->Play();
+}
+
+void GameController::VisitFields(FieldVisitor& v) {
+  v.Field("txt_GoalsRight", txt_GoalsRight);
+  v.Field("txt_GoalsLeft", txt_GoalsLeft);
+  v.Field("txt_timeMatch", txt_timeMatch);
+  v.Field("delay", delay);
+  v.Field("panelPause", panelPause);
+  v.Field("nameLeft", nameLeft);
+  v.Field("nameRight", nameRight);
+  v.Field("flagLeft", flagLeft);
+  v.Field("flagRight", flagRight);
+  v.Field("skinLeft", skinLeft);
+  v.Field("skinRight", skinRight);
+  v.Field("Whistle", Whistle);
+  v.Field("ballHit", ballHit);
+  v.Field("crossbarHit", crossbarHit);
+  v.Field("Goal", Goal);
+  v.Field("Boo", Boo);
+  v.Field("Splash", Splash);
+  v.Field("finalWhistle", finalWhistle);
+  v.Field("hurt", hurt);
+  v.Field("confetti", confetti);
+}
+
+void GameController::OnCreate() {
+  // A Ref to a controller of an earlier, unloaded match reads as empty, so the
+  // new match's controller takes over; a second one in the same scene does not.
+  if (!instance) instance = ref<GameController>();
+}
+
+void GameController::OnFirstFrame() {
+  number_GoalsRight = 0;
+  number_GoalsLeft = 0;
+  timeMatch = kMatchSeconds;
+  _ball = FindTagged(engine(), "Ball");
+  _AI = FindTagged(engine(), "AI");
+  _Player = FindTagged(engine(), "Player");
+  ApplySelectionToHud();
+  StartRoutine(BeginMatch());
+}
+
+void GameController::ApplySelectionToHud() {}
+
+void GameController::OnFrame() {
+  Write(txt_GoalsLeft, std::to_string(number_GoalsLeft));
+  Write(txt_GoalsRight, std::to_string(number_GoalsRight));
+  Write(txt_timeMatch, std::to_string(std::lround(timeMatch)));
+}
+
+Routine GameController::BeginMatch() {
+  while (true) {
+    co_await Wait(1);
+    if (timeMatch > 0) {
+      timeMatch -= 1;
+      continue;
+    }
+    StartRoutine(WaitEndGame());
+    EndMatch = true;
+    co_return;
+  }
+}
+
+Routine GameController::WaitContinueMatch(bool winPlayer) {
+  co_await Wait(kGoalPause);
+  isScore = false;
+  if (EndMatch) co_return;
+  GameObject* ball = _ball.get();
+  if (ball) {
+    ball->SetPosition(kBallSpot);
+    if (Body* b = ball->body()) b->set_velocity({0, 0});
+  }
+  // Only positions: the characters keep whatever velocity they had.
+  if (GameObject* ai = _AI.get()) ai->SetPosition(kAISpot);
+  if (GameObject* player = _Player.get()) player->SetPosition(kPlayerSpot);
+  if (winPlayer && ball)
+    if (Body* b = ball->body()) b->AddForce(kKickoffPush);
+}
+
+Routine GameController::WaitEndGame() {
+  PlayCue(finalWhistle);
+  co_await Wait(kEndDelay);
+  engine().LoadScene("EndGame");
+  LogLine("EndGame");
+}
+
+Routine GameController::ButtonExit(float seconds) {
+  co_await Wait(seconds);
+  engine().LoadScene("Menu");
+}
+
+void GameController::ContinueMatch(bool winPlayer) { StartRoutine(WaitContinueMatch(winPlayer)); }
+
+void GameController::WhistleSound() { PlayCue(Whistle); }
+void GameController::BallHit() { PlayCue(ballHit); }
+void GameController::CrossbarHit() { PlayCue(crossbarHit); }
+void GameController::GoalSound() { PlayCue(Goal); }
+void GameController::BooSound() { PlayCue(Boo); }
+void GameController::SplashSound() { PlayCue(Splash); }
+void GameController::FinalWhistle() { PlayCue(finalWhistle); }
+void GameController::PlayerHit() { PlayCue(hurt); }
+void GameController::Confetti() { PlayCue(confetti); }
+
+void GameController::ShowPausePanel(bool on) {
+  if (GameObject* p = panelPause.get()) p->SetActive(on);
+}
+
+void GameController::ButtonPause() {
+  ShowPausePanel(true);
+  engine().time().set_timeScale(0);
+}
+
+void GameController::ButtonResume() {
+  ShowPausePanel(false);
+  engine().time().set_timeScale(1);
+}
+
+void GameController::ButtonRestart() {
+  // Only the place: a ball that was flying flies on from the centre spot.
+  if (GameObject* ball = _ball.get()) ball->SetPosition(kBallSpot);
+  number_GoalsRight = 0;
+  number_GoalsLeft = 0;
+  timeMatch = kMatchSeconds;
+  ShowPausePanel(false);
+  engine().time().set_timeScale(1);
+}
+
+void GameController::ButtonExit() {
+  // The clock at 0 also ends the match at its next step; with a short `delay`
+  // "Menu" is loaded before "EndGame" would be.
+  timeMatch = 0;
+  ShowPausePanel(false);
+  engine().time().set_timeScale(1);
+  StartRoutine(ButtonExit(delay));
+  LogLine("Menu");
+}
+
+}  // namespace kick
