@@ -4,6 +4,8 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
+
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "tests/platform/recorder.h"
@@ -153,13 +155,14 @@ TEST(Triggers, NeedADynamicBody) {
 TEST(Triggers, AreNotDeliveredToRemovedObjects) {
   World w;
   auto& zone = w.Zone("Zone", {0, 0}, {2, 2});
-  auto& zoneRec = zone.AddComponent<Recorder>();
+  std::vector<std::string> heard;
+  zone.AddComponent<Recorder>().journal = &heard;  // the journal outlives the zone
   auto& ball = w.Ball({0, 4});
   w.Steps(1);
   ball.SetPosition({0, 0});
   w.e.Remove(zone);
   w.Steps(3);
-  EXPECT_EQ(zoneRec.enters, 0);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), "r.enter:Ball"), 0);
 }
 
 TEST(OverlapCircle, TestsTheLayerMaskAndTheShapes) {
