@@ -1,0 +1,69 @@
+// Every picture the game ships, each a function returning a finished drawing.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "svg.hpp"
+#include "teams.hpp"
+
+namespace artgen {
+
+// flags.cpp / badges.cpp
+Svg flag(const TeamInfo& team);
+Svg namePlate(const TeamInfo& team);
+Svg genderIcon(bool female);
+
+// characters.cpp
+enum class Gender { Male, Female };
+struct PlayerLook {
+    Gender gender = Gender::Male;
+    int skin = 1;  // 1 light, 2 medium, 3 dark
+    int type = 1;  // 1 slim/short hair, 2 stocky/curly, 3 tall/mohawk or headband
+};
+Svg playerSkin(const TeamInfo& team, const PlayerLook& look);
+
+// ball.cpp
+void drawBall(Svg& svg, double cx, double cy, double r, double spin_deg = 0);
+Svg ballSprite();
+
+// pitch.cpp
+Svg ground();
+Svg goal(bool right_side);
+Svg stands();
+
+// scenery.cpp
+enum class Sky { Day, Night, Sunset };
+Svg matchBackground(Sky sky);
+Svg menuBackground();
+Svg confetti();
+Svg celebration();
+
+// ui.cpp / hud.cpp
+Svg button(Rgb base);
+Svg panel();
+Svg iconButton(const std::string& symbol);
+Svg touchControl(const std::string& symbol);
+Svg spinner();
+Svg sliderTrack();
+Svg sliderKnob();
+Svg logo();
+Svg scoreboard();
+Svg resultBanner(const std::string& text, Rgb base, Rgb rim);
+
+struct Asset {
+    std::string path;  // relative to the output directory
+    std::function<Svg()> draw;
+};
+
+// The full list, in a fixed order; other code refers to these exact paths.
+std::vector<Asset> catalog();
+
+// Writes every asset under `outdir`, leaving files whose content is unchanged
+// untouched. Returns the number of files rewritten. Throws on I/O errors.
+int writeAll(const std::filesystem::path& outdir);
+
+}  // namespace artgen
