@@ -1,0 +1,206 @@
+#include "platform/input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/ui.h"
+
+namespace kick {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+Button* LiveButton(const GameObject& o) {
+  auto* b = o.GetComponent<Button>();
+  return b && b->isLive() ? b : nullptr;
+}
+
+Slider* LiveSlider(const GameObject& o) {
+  auto* s = o.GetComponent<Slider>();
+  return s && s->isLive() ? s : nullptr;
+}
+
+bool BlocksPointers(const GameObject& o) {
+  auto* im = o.GetComponent<Image>();
+  return im && im->enabled();
+}
+
+}  // namespace
+
+Rect SliderHitRect(const Rect& r) { return r.Grown(r.h / 2, r.h / 4); }
+
+float SliderFraction(const Rect& r, Vec2 p) {
+  if (!(r.w > 0)) return 0;
+  return std::clamp((p.x - r.x) / r.w, 0.0f, 1.0f);
+}
+
+PointerHit HitTest(const Engine& engine, const Screen& screen, Vec2 p) {
+  const auto& objs = engine.objects();
+  for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
+    const GameObject& o = **it;
+    if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
+    const Rect r = UiRect(o, screen);
+    Button* b = LiveButton(o);
+    Slider* s = LiveSlider(o);
+    const bool inside = s ? SliderHitRect(r).Contains(p) : r.Contains(p);
+    if (!inside) continue;
+    if (b) return {&**it, b, nullptr};
+    if (s) return {&**it, nullptr, s};
+    if (!BlocksPointers(o)) continue;  // labels and layout groups let pointers through
+    // An icon or a label background inside a control is part of that control.
+    for (GameObject* up = o.parent(); up && up->ui(); up = up->parent()) {
+      if (Button* pb = LiveButton(*up)) return {up, pb, nullptr};
+      if (Slider* ps = LiveSlider(*up)) return {up, nullptr, ps};
+    }
+    return {&**it, nullptr, nullptr};
+  }
+  return {};
+}
+
+int StickDirection(float value, int previous) {
+  if (std::isnan(value)) return 0;
+  if (value >= kStickPress) return 1;
+  if (value <= -kStickPress) return -1;
+  if (previous > 0 && value > kStickRelease) return 1;
+  if (previous < 0 && value < -kStickRelease) return -1;
+  return 0;
+}
+
+void Input::Prune() {
+  for (auto it = pointers_.begin(); it != pointers_.end();) {
+    const bool buttonGone = !it->second.slider && (!it->second.button || !it->second.button.get()->pressed());
+    const bool sliderGone = it->second.slider && !it->second.slider.get();
+    it = buttonGone || sliderGone ? pointers_.erase(it) : std::next(it);
+  }
+  for (auto& [source, buttons] : sources_)
+    std::erase_if(buttons, [](const Ref<Button>& b) { return !b.get() || !b.get()->pressed(); });
+}
+
+void Input::PointerDown(Engine& engine, PointerId id, float nx, float ny) {
+  Prune();
+  // A pointer that went down twice without coming up (a lost event) lets go first.
+  if (pointers_.count(id)) PointerUp(engine, id, nx, ny);
+  const Vec2 p = screen_.NormalizedToCanvas(nx, ny);
+  const PointerHit hit = HitTest(engine, screen_, p);
+  if (hit.button && hit.button->CanPress()) {
+    pointers_[id] = {hit.button->ref<Button>(), {}};
+    hit.button->Press();
+  } else if (hit.slider) {
+    pointers_[id] = {{}, hit.slider->ref<Slider>()};
+    DragTo(*hit.slider, nx, ny);
+  }
+}
+
+void Input::PointerMove(Engine&, PointerId id, float nx, float ny) {
+  Prune();
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  Slider* s = it->second.slider.get();
+  if (s && s->isLive()) DragTo(*s, nx, ny);
+}
+
+void Input::DragTo(Slider& s, float nx, float ny) {
+  s.SetNormalized(SliderFraction(UiRect(s.gameObject(), screen_), screen_.NormalizedToCanvas(nx, ny)));
+}
+
+void Input::PointerUp(Engine&, PointerId id, float nx, float ny) {
+  Prune();
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  const Grab g = it->second;
+  pointers_.erase(it);
+  if (Slider* s = g.slider.get()) {
+    if (s->isLive()) DragTo(*s, nx, ny);
+    return;
+  }
+  if (Button* b = g.button.get()) {
+    const bool over = b->isLive() && UiRect(b->gameObject(), screen_).Contains(screen_.NormalizedToCanvas(nx, ny));
+    b->Release(over);
+  }
+}
+
+void Input::SourceDown(Engine& engine, const std::string& source, std::string_view name, bool gamepad) {
+  Prune();
+  if (sources_.count(source)) return;  // a repeat, or a second "down" for a held key
+  std::vector<Ref<Button>> pressed;
+  // Collect first: a press handler may change the scene under the loop.
+  std::vector<Button*> targets;
+  for (auto& o : engine.objects()) {
+    Button* b = o->GetComponent<Button>();
+    if (!b || !b->CanPress()) continue;
+    const auto& names = gamepad ? b->gamepadButtons : b->keys;
+    if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); }))
+      targets.push_back(b);
+  }
+  for (Button* b : targets) pressed.push_back(b->ref<Button>());
+  sources_[source] = pressed;
+  for (auto& r : pressed)
+    if (Button* b = r.get()) b->Press();
+}
+
+void Input::SourceUp(const std::string& source, bool click) {
+  Prune();
+  auto it = sources_.find(source);
+  if (it == sources_.end()) return;
+  const auto buttons = std::move(it->second);
+  sources_.erase(it);
+  for (auto& r : buttons)
+    if (Button* b = r.get()) b->Release(click);
+}
+
+void Input::KeyDown(Engine& engine, std::string_view key) { SourceDown(engine, "key:" + Lower(key), key, false); }
+
+void Input::KeyUp(Engine&, std::string_view key) { SourceUp("key:" + Lower(key), true); }
+
+void Input::GamepadButton(Engine& engine, std::int64_t pad, std::string_view name, bool down) {
+  const std::string source = "pad:" + std::to_string(pad) + ":" + Lower(name);
+  if (down) SourceDown(engine, source, name, true);
+  else SourceUp(source, true);
+}
+
+void Input::GamepadStickX(Engine& engine, std::int64_t pad, float value) {
+  int& dir = stick_[pad];
+  const int now = StickDirection(value, dir);
+  if (now == dir) return;
+  const std::string base = "pad:" + std::to_string(pad) + ":stick:";
+  if (dir != 0) SourceUp(base + (dir < 0 ? "dpleft" : "dpright"), true);
+  dir = now;
+  if (dir != 0) SourceDown(engine, base + (dir < 0 ? "dpleft" : "dpright"), dir < 0 ? "dpleft" : "dpright", true);
+}
+
+void Input::Forget(const std::string& prefix) {
+  std::vector<std::string> doomed;
+  for (auto& [source, buttons] : sources_)
+    if (source.compare(0, prefix.size(), prefix) == 0) doomed.push_back(source);
+  for (auto& s : doomed) SourceUp(s, false);
+}
+
+void Input::GamepadRemoved(std::int64_t pad) {
+  Forget("pad:" + std::to_string(pad) + ":");
+  stick_.erase(pad);
+}
+
+void Input::CancelAll() {
+  Forget("");
+  auto grabs = std::move(pointers_);
+  pointers_.clear();
+  for (auto& [id, g] : grabs)
+    if (Button* b = g.button.get()) b->Release(false);
+  stick_.clear();
+}
+
+}  // namespace kick

@@ -1,0 +1,67 @@
+#include "platform/layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/object.h"
+
+namespace kick {
+
+Rect Rect::ScaledAboutCenter(float f) const {
+  const Vec2 c = center();
+  return {c.x - w * f / 2, c.y - h * f / 2, w * f, h * f};
+}
+
+Screen Screen::ForPixels(int w, int h) {
+  Screen s;
+  s.pixelWidth = static_cast<float>(std::max(w, 1));
+  s.pixelHeight = static_cast<float>(std::max(h, 1));
+  s.scale = std::min(s.pixelWidth / kDesignWidth, s.pixelHeight / kDesignHeight);
+  s.canvasWidth = s.pixelWidth / s.scale;
+  s.canvasHeight = s.pixelHeight / s.scale;
+  return s;
+}
+
+Rect Screen::safeArea() const {
+  return {(canvasWidth - kDesignWidth) / 2, (canvasHeight - kDesignHeight) / 2, kDesignWidth, kDesignHeight};
+}
+
+Vec2 Screen::NormalizedToCanvas(float nx, float ny) const { return {nx * canvasWidth, (1 - ny) * canvasHeight}; }
+
+Vec2 Screen::WorldToCanvas(Vec2 world) const {
+  return {canvasWidth / 2 + world.x * kPixelsPerUnit, canvasHeight / 2 + world.y * kPixelsPerUnit};
+}
+
+Vec2 Screen::CanvasToPixels(Vec2 p) const { return {p.x * scale, (canvasHeight - p.y) * scale}; }
+
+Rect Screen::CanvasToPixels(const Rect& r) const {
+  return {r.x * scale, (canvasHeight - (r.y + r.h)) * scale, r.w * scale, r.h * scale};
+}
+
+Rect LayoutRect(const UiLayout& l, const Rect& parent) {
+  if (l.stretch) {
+    // An inset larger than half the parent collapses the element to a line
+    // rather than turning it inside out.
+    const float ix = std::min(l.inset, parent.w / 2), iy = std::min(l.inset, parent.h / 2);
+    return {parent.x + ix, parent.y + iy, parent.w - 2 * ix, parent.h - 2 * iy};
+  }
+  const Vec2 at{parent.x + l.anchor.x * parent.w + l.offset.x, parent.y + l.anchor.y * parent.h + l.offset.y};
+  return {at.x - l.pivot.x * l.size.x, at.y - l.pivot.y * l.size.y, l.size.x, l.size.y};
+}
+
+Rect UiRect(const GameObject& o, const Screen& screen) {
+  if (!o.ui()) return screen.canvas();
+  const GameObject* p = o.parent();
+  const Rect parent = p && p->ui() ? UiRect(*p, screen) : screen.canvas();
+  return LayoutRect(*o.ui(), parent);
+}
+
+int RasterBucket(float pixels) {
+  if (!(pixels > 16)) return 16;  // also catches NaN
+  const float capped = std::min(pixels, 8192.0f);
+  const int pow2 = 1 << static_cast<int>(std::floor(std::log2(capped)));
+  const int step = std::max(16, pow2 / 8);
+  return static_cast<int>(std::ceil(capped / static_cast<float>(step))) * step;
+}
+
+}  // namespace kick

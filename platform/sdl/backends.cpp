@@ -1,0 +1,299 @@
+#include "platform/sdl/backends.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/engine.h"
+#include "platform/sdl/drawer.h"
+
+namespace kick {
+
+namespace {
+
+int g_libraryUsers = 0;
+
+}  // namespace
+
+SdlLibraries::SdlLibraries() {
+  if (g_libraryUsers == 0) {
+    if (TTF_Init() != 0) {
+      error_ = std::string("SDL_ttf: ") + TTF_GetError();
+      return;
+    }
+    // PNG support is built in or loaded on demand; SVG needs no start-up.
+    IMG_Init(IMG_INIT_PNG);
+  }
+  ++g_libraryUsers;
+  ok_ = true;
+}
+
+SdlLibraries::~SdlLibraries() {
+  if (!ok_) return;
+  if (--g_libraryUsers == 0) {
+    IMG_Quit();
+    TTF_Quit();
+  }
+}
+
+bool SavePng(SDL_Surface* surface, const std::filesystem::path& file, std::string* error) {
+  // Written aside and renamed, so a failed write never leaves half a picture
+  // under the real name.
+  std::filesystem::path tmp = file;
+  tmp += ".part";
+  if (IMG_SavePNG(surface, tmp.string().c_str()) != 0) {
+    *error = std::string("cannot write ") + file.string() + ": " + IMG_GetError();
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, file, ec);
+  if (ec) {
+    *error = "cannot write " + file.string() + ": " + ec.message();
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+// --- headless -----------------------------------------------------------------
+
+HeadlessBackend::HeadlessBackend(int fps) : fps_(std::max(fps, 1)) {
+  input_.set_screen(Screen::ForPixels(kWidth, kHeight));
+}
+
+HeadlessBackend::~HeadlessBackend() {
+  drawer_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+bool HeadlessBackend::Prepare(Engine& engine, std::string* error) {
+  if (!libs_.ok()) {
+    *error = libs_.error();
+    return false;
+  }
+  if (!surface_) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) {
+      *error = std::string("cannot make the picture surface: ") + SDL_GetError();
+      return false;
+    }
+  }
+  if (!renderer_) {
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+      *error = std::string("cannot make the software renderer: ") + SDL_GetError();
+      return false;
+    }
+  }
+  if (!drawer_ || drawerEngine_ != &engine) {
+    drawer_ = std::make_unique<SceneDrawer>(renderer_, engine.assets(), engine.log());
+    drawerEngine_ = &engine;
+  }
+  return true;
+}
+
+bool HeadlessBackend::Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) {
+  if (!Prepare(engine, error)) return false;
+  drawer_->Draw(engine, Screen::ForPixels(kWidth, kHeight));
+  SDL_RenderPresent(renderer_);
+  return SavePng(surface_, file, error);
+}
+
+// --- window -------------------------------------------------------------------
+
+std::unique_ptr<WindowBackend> WindowBackend::Open(const WindowConfig& config, std::string* error) {
+  std::unique_ptr<WindowBackend> b(new WindowBackend());
+  b->config_ = config;
+  if (!b->libs_.ok()) {
+    *error = b->libs_.error();
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    *error = std::string("cannot start video: ") + SDL_GetError();
+    return nullptr;
+  }
+  b->videoStarted_ = true;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  b->window_ = SDL_CreateWindow("Kickabout", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                                config.height, flags);
+  if (!b->window_) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(b->window_, 320, 180);
+  b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!b->renderer_) {
+    *error = std::string("cannot draw into the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  b->input_.set_screen(b->CurrentScreen());
+  return b;
+}
+
+WindowBackend::~WindowBackend() {
+  drawer_.reset();
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+}
+
+Screen WindowBackend::CurrentScreen() const {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+  return Screen::ForPixels(w, h);
+}
+
+SceneDrawer& WindowBackend::Drawer(Engine& engine) {
+  if (!drawer_ || drawerEngine_ != &engine) {
+    drawer_ = std::make_unique<SceneDrawer>(renderer_, engine.assets(), engine.log());
+    drawerEngine_ = &engine;
+  }
+  return *drawer_;
+}
+
+void WindowBackend::Normalised(int x, int y, float* nx, float* ny) const {
+  // Mouse positions come in window points, which differ from output pixels on
+  // high-density screens; fractions of the window are the same in both.
+  int w = 1, h = 1;
+  SDL_GetWindowSize(window_, &w, &h);
+  *nx = std::clamp(static_cast<float>(x) / static_cast<float>(std::max(w, 1)), 0.0f, 1.0f);
+  *ny = std::clamp(static_cast<float>(y) / static_cast<float>(std::max(h, 1)), 0.0f, 1.0f);
+}
+
+void WindowBackend::ToggleFullscreen() {
+  const bool on = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool WindowBackend::PollEvents(Engine& engine) {
+  input_.set_screen(CurrentScreen());
+  bool open = true;
+  SDL_Event e;
+  float nx = 0, ny = 0;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_.CancelAll();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input_.set_screen(CurrentScreen());
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        input_.CancelAll();
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        if (e.key.keysym.sym == SDLK_F11) {
+          ToggleFullscreen();
+        } else if (e.key.keysym.sym == SDLK_F12) {
+          const auto dir = config_.screenshotDir.empty() ? std::filesystem::current_path() : config_.screenshotDir;
+          std::error_code ec;
+          std::filesystem::create_directories(dir, ec);
+          const auto file = dir / ("kickabout-" + std::to_string(++shots_) + ".png");
+          std::string error;
+          engine.log().Line(Screenshot(engine, file, &error) ? "Screenshot saved to " + file.string()
+                                                             : "Screenshot failed: " + error);
+        } else {
+          input_.KeyDown(engine, SDL_GetKeyName(e.key.keysym.sym));
+        }
+        break;
+      case SDL_KEYUP:
+        if (e.key.keysym.sym != SDLK_F11 && e.key.keysym.sym != SDLK_F12)
+          input_.KeyUp(engine, SDL_GetKeyName(e.key.keysym.sym));
+        break;
+      // Touches also arrive as made-up mouse events; the finger events carry them.
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        Normalised(e.button.x, e.button.y, &nx, &ny);
+        if (e.type == SDL_MOUSEBUTTONDOWN) input_.PointerDown(engine, {kMouseDevice, 0}, nx, ny);
+        else input_.PointerUp(engine, {kMouseDevice, 0}, nx, ny);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
+        Normalised(e.motion.x, e.motion.y, &nx, &ny);
+        input_.PointerMove(engine, {kMouseDevice, 0}, nx, ny);
+        break;
+      case SDL_FINGERDOWN:
+        input_.PointerDown(engine, {e.tfinger.touchId, e.tfinger.fingerId}, e.tfinger.x, e.tfinger.y);
+        break;
+      case SDL_FINGERMOTION:
+        input_.PointerMove(engine, {e.tfinger.touchId, e.tfinger.fingerId}, e.tfinger.x, e.tfinger.y);
+        break;
+      case SDL_FINGERUP:
+        input_.PointerUp(engine, {e.tfinger.touchId, e.tfinger.fingerId}, e.tfinger.x, e.tfinger.y);
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+          const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+          if (pads_.count(id)) SDL_GameControllerClose(pad);  // announced twice
+          else pads_[id] = pad;
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+          SDL_GameControllerClose(it->second);
+          pads_.erase(it);
+        }
+        input_.GamepadRemoved(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (const char* name =
+                SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+          input_.GamepadButton(engine, e.cbutton.which, name, e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+          input_.GamepadStickX(engine, e.caxis.which, static_cast<float>(e.caxis.value) / 32767.0f);
+        break;
+      default:
+        break;
+    }
+  }
+  return open;
+}
+
+float WindowBackend::NextFrameSeconds() {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  float dt = 1.0f / 60.0f;
+  if (lastCounter_ != 0)
+    dt = static_cast<float>(static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency()));
+  lastCounter_ = now;
+  // A stall (a dragged window, a phone waking) counts as one long frame at most.
+  return std::clamp(dt, 0.0f, 0.1f);
+}
+
+void WindowBackend::Present(Engine& engine) {
+  const Screen s = CurrentScreen();
+  input_.set_screen(s);
+  Drawer(engine).Draw(engine, s);
+  SDL_RenderPresent(renderer_);
+}
+
+bool WindowBackend::Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) {
+  const Screen s = CurrentScreen();
+  Drawer(engine).Draw(engine, s);
+  const int w = static_cast<int>(s.pixelWidth), h = static_cast<int>(s.pixelHeight);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!shot) {
+    *error = SDL_GetError();
+    return false;
+  }
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+  if (!ok) *error = std::string("cannot read the window back: ") + SDL_GetError();
+  else ok = SavePng(shot, file, error);
+  SDL_FreeSurface(shot);
+  return ok;
+}
+
+}  // namespace kick

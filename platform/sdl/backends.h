@@ -1,0 +1,103 @@
+#pragma once
+/// The two back ends: a window (desktop and phone builds) and a headless one
+/// (tests, scripted runs, CI) that draws into a 1920x1080 surface only when a
+/// screenshot is asked for.
+#include <SDL.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/input.h"
+#include "platform/layout.h"
+
+namespace kick {
+
+class SceneDrawer;
+
+/// SDL_image and SDL_ttf, started by the first back end and stopped by the last.
+class SdlLibraries {
+ public:
+  SdlLibraries();
+  ~SdlLibraries();
+  SdlLibraries(const SdlLibraries&) = delete;
+  SdlLibraries& operator=(const SdlLibraries&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool ok_ = false;
+  std::string error_;
+};
+
+/// Writes `surface` as a PNG, creating nothing but the file itself.
+bool SavePng(SDL_Surface* surface, const std::filesystem::path& file, std::string* error);
+
+class HeadlessBackend : public Backend {
+ public:
+  explicit HeadlessBackend(int fps);
+  ~HeadlessBackend() override;
+
+  bool PollEvents(Engine&) override { return true; }
+  float NextFrameSeconds() override { return 1.0f / static_cast<float>(fps_); }
+  void Present(Engine&) override {}
+  bool Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) override;
+
+  Input& input() { return input_; }
+  static constexpr int kWidth = 1920, kHeight = 1080;
+
+ private:
+  bool Prepare(Engine& engine, std::string* error);
+
+  SdlLibraries libs_;
+  int fps_;
+  Input input_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SceneDrawer> drawer_;
+  const Engine* drawerEngine_ = nullptr;
+};
+
+struct WindowConfig {
+  int width = 1280, height = 720;
+  bool fullscreen = false;
+  /// Where F12 screenshots go; empty: the current folder.
+  std::filesystem::path screenshotDir;
+};
+
+class WindowBackend : public Backend {
+ public:
+  /// Opens the window, or returns nothing and says why.
+  static std::unique_ptr<WindowBackend> Open(const WindowConfig& config, std::string* error);
+  ~WindowBackend() override;
+
+  bool PollEvents(Engine& engine) override;
+  float NextFrameSeconds() override;
+  void Present(Engine& engine) override;
+  bool Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) override;
+
+  Input& input() { return input_; }
+  void ToggleFullscreen();
+
+ private:
+  WindowBackend() = default;
+  Screen CurrentScreen() const;
+  SceneDrawer& Drawer(Engine& engine);
+  void Normalised(int x, int y, float* nx, float* ny) const;
+
+  SdlLibraries libs_;
+  WindowConfig config_;
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SceneDrawer> drawer_;
+  const Engine* drawerEngine_ = nullptr;
+  Input input_;
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;
+  Uint64 lastCounter_ = 0;
+  int shots_ = 0;
+};
+
+}  // namespace kick

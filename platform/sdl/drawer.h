@@ -1,0 +1,79 @@
+#pragma once
+/// Draws a scene into an SDL renderer: the world's sprites sorted by order, then
+/// the UI in scene order. Pictures, fonts and rendered texts are cached here;
+/// vector pictures are rasterised at the size they show at.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/layout.h"
+#include "platform/math.h"
+
+namespace kick {
+
+class AssetStore;
+class Engine;
+class GameObject;
+class Log;
+class Slider;
+class Text;
+
+class SceneDrawer {
+ public:
+  /// The renderer is the caller's and must outlive the drawer.
+  SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log);
+  ~SceneDrawer();
+  SceneDrawer(const SceneDrawer&) = delete;
+  SceneDrawer& operator=(const SceneDrawer&) = delete;
+
+  /// Clears the renderer's target and draws the frame as `screen` lays it out.
+  void Draw(const Engine& engine, const Screen& screen);
+
+  /// Textures held right now (tests look at the caches through this).
+  std::size_t cachedTextures() const { return sprites_.size() + texts_.size(); }
+
+ private:
+  struct Tex {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    std::uint64_t lastUsed = 0;
+  };
+  /// A picture at least `pw` x `ph` pixels large, or nullptr when it cannot load.
+  const Tex* Picture(const std::string& path, float pw, float ph);
+  /// Width over height of a picture as drawn by its author; 0 when unknown.
+  float NaturalAspect(const std::string& path);
+  const Tex* TextTexture(const Text& t, int pixelSize, int outline);
+  TTF_Font* Font(bool bold, int pixelSize, int outline);
+  SDL_Texture* White();
+  void LoadFailed(const std::string& what, const std::string& path);
+  void Evict();
+
+  /// Draws a texture (or, when `tex` is null, a flat rectangle) into a canvas
+  /// rectangle, turned by `degrees` counter-clockwise about its centre.
+  void Blit(const Screen& screen, SDL_Texture* tex, const SDL_Rect* src, const Rect& canvasRect, float degrees,
+            Color color, bool flipX);
+  void DrawWorld(const Engine& engine, const Screen& screen);
+  void DrawUi(const Engine& engine, const Screen& screen);
+  void DrawSlider(const Screen& screen, const Slider& s, const Rect& r, float shade);
+  void DrawText(const Screen& screen, const Text& t, const Rect& r, float shade, float alpha);
+
+  SDL_Renderer* renderer_;
+  const AssetStore& assets_;
+  Log& log_;
+  std::uint64_t frame_ = 0;
+  SDL_Texture* white_ = nullptr;
+  std::unordered_map<std::string, Tex> sprites_;
+  std::unordered_map<std::string, float> aspects_;
+  // (text, pixel size, rgb, bold and alignment, outline pixels)
+  std::map<std::tuple<std::string, int, std::uint32_t, int, int>, Tex> texts_;
+  std::map<std::tuple<bool, int, int>, TTF_Font*> fonts_;
+  std::set<std::string> failed_;
+};
+
+}  // namespace kick

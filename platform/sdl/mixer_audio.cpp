@@ -1,0 +1,190 @@
+#include "platform/sdl/mixer_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/assets.h"
+#include "platform/log.h"
+
+namespace kick {
+
+namespace {
+
+constexpr int kChannels = 32;
+constexpr int kMaxChannels = 128;
+
+int MixVolume(float v) { return std::clamp(static_cast<int>(std::lround(v * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME); }
+
+}  // namespace
+
+MixerAudio::MixerAudio(const AssetStore& assets, Log& log) : assets_(assets), log_(log) {
+  const int n = Mix_AllocateChannels(kChannels);
+  channelOwner_.assign(static_cast<std::size_t>(std::max(n, 0)), -1);
+}
+
+MixerAudio::~MixerAudio() {
+  Mix_HaltChannel(-1);
+  Mix_HaltMusic();
+  for (auto& [k, c] : chunks_) Mix_FreeChunk(c);
+  for (auto& [k, m] : music_) Mix_FreeMusic(m);
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void MixerAudio::LoadFailed(const std::string& clip, const char* why) {
+  if (failed_.insert(clip).second)
+    log_.Line("Cannot load sound \"" + clip + "\": " + (why && *why ? why : "unknown error"));
+}
+
+Mix_Chunk* MixerAudio::Chunk(const std::string& clip) {
+  if (auto it = chunks_.find(clip); it != chunks_.end()) return it->second;
+  if (failed_.count(clip)) return nullptr;
+  auto file = assets_.Resolve(clip);
+  if (!file) {
+    LoadFailed(clip, "not a path inside the assets");
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb");
+  Mix_Chunk* c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+  if (!c) {
+    LoadFailed(clip, Mix_GetError());
+    return nullptr;
+  }
+  chunks_[clip] = c;
+  return c;
+}
+
+Mix_Music* MixerAudio::Music(const std::string& clip) {
+  if (auto it = music_.find(clip); it != music_.end()) return it->second;
+  if (failed_.count(clip)) return nullptr;
+  auto file = assets_.Resolve(clip);
+  if (!file) {
+    LoadFailed(clip, "not a path inside the assets");
+    return nullptr;
+  }
+  // The stream reads from the file while it plays; SDL_mixer closes it with the music.
+  SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb");
+  Mix_Music* m = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+  if (!m) {
+    LoadFailed(clip, Mix_GetError());
+    return nullptr;
+  }
+  music_[clip] = m;
+  return m;
+}
+
+void MixerAudio::Apply(const Voice& v) const {
+  const int vol = MixVolume(v.volume * master_);
+  if (v.channel < 0) Mix_VolumeMusic(vol);
+  else Mix_Volume(v.channel, vol);
+}
+
+void MixerAudio::Forget(int channel) {
+  if (channel < 0 || channel >= static_cast<int>(channelOwner_.size())) return;
+  const VoiceId old = channelOwner_[static_cast<std::size_t>(channel)];
+  if (old >= 0) voices_.erase(old);
+  channelOwner_[static_cast<std::size_t>(channel)] = -1;
+}
+
+VoiceId MixerAudio::Play(const std::string& clip, float volume, bool loop, bool music) {
+  volume = std::isnan(volume) ? 0 : std::clamp(volume, 0.0f, 1.0f);
+  if (music) {
+    Mix_Music* m = Music(clip);
+    if (!m) return -1;
+    if (musicVoice_ >= 0) voices_.erase(musicVoice_);
+    musicVoice_ = -1;
+    const Voice v{-1, volume};
+    Apply(v);
+    if (Mix_PlayMusic(m, loop ? -1 : 1) != 0) {
+      LoadFailed(clip, Mix_GetError());
+      return -1;
+    }
+    const VoiceId id = next_++;
+    voices_[id] = v;
+    musicVoice_ = id;
+    return id;
+  }
+  Mix_Chunk* c = Chunk(clip);
+  if (!c) return -1;
+  int ch = Mix_GroupAvailable(-1);
+  if (ch < 0 && static_cast<int>(channelOwner_.size()) < kMaxChannels) {
+    // Every channel busy: a crowded moment, not a reason to drop the sound.
+    const int n = Mix_AllocateChannels(std::max(1, static_cast<int>(channelOwner_.size()) * 2));
+    channelOwner_.resize(static_cast<std::size_t>(std::max(n, 0)), -1);
+    ch = Mix_GroupAvailable(-1);
+  }
+  if (ch < 0 || ch >= static_cast<int>(channelOwner_.size())) return -1;
+  Forget(ch);
+  const Voice v{ch, volume};
+  // The volume goes on before the sound starts, so no loud first samples slip out.
+  Apply(v);
+  if (Mix_PlayChannel(ch, c, loop ? -1 : 0) != ch) return -1;
+  const VoiceId id = next_++;
+  voices_[id] = v;
+  channelOwner_[static_cast<std::size_t>(ch)] = id;
+  return id;
+}
+
+void MixerAudio::Stop(VoiceId voice) {
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  if (it->second.channel < 0) {
+    if (musicVoice_ == voice) {
+      Mix_HaltMusic();
+      musicVoice_ = -1;
+    }
+  } else {
+    const int ch = it->second.channel;
+    if (channelOwner_[static_cast<std::size_t>(ch)] == voice) {
+      Mix_HaltChannel(ch);
+      channelOwner_[static_cast<std::size_t>(ch)] = -1;
+    }
+  }
+  voices_.erase(it);
+}
+
+bool MixerAudio::IsPlaying(VoiceId voice) const {
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return false;
+  if (it->second.channel < 0) return musicVoice_ == voice && Mix_PlayingMusic() != 0;
+  const int ch = it->second.channel;
+  return channelOwner_[static_cast<std::size_t>(ch)] == voice && Mix_Playing(ch) != 0;
+}
+
+void MixerAudio::SetVoiceVolume(VoiceId voice, float volume) {
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  it->second.volume = std::isnan(volume) ? 0 : std::clamp(volume, 0.0f, 1.0f);
+  if (IsPlaying(voice)) Apply(it->second);
+}
+
+void MixerAudio::SetMasterVolume(float volume) {
+  master_ = std::isnan(volume) ? 0 : std::clamp(volume, 0.0f, 1.0f);
+  for (const auto& [id, v] : voices_)
+    if (IsPlaying(id)) Apply(v);
+}
+
+std::unique_ptr<AudioDevice> OpenAudio(const AssetStore& assets, Log& log, bool headless) {
+  auto silent = [&](const std::string& why) -> std::unique_ptr<AudioDevice> {
+    log.Line("No audio device: " + why + "; running silently");
+    return std::make_unique<SilentAudio>();
+  };
+  if (headless) return silent("headless run");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (!driver || std::strcmp(driver, "dummy") == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return silent("the dummy audio driver is selected");
+  }
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    std::string why = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return silent(why.empty() ? "the device did not open" : why);
+  }
+  return std::make_unique<MixerAudio>(assets, log);
+}
+
+}  // namespace kick

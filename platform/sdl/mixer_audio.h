@@ -1,0 +1,64 @@
+#pragma once
+/// Sound through SDL_mixer: effects mixed on channels, music streamed.
+#include <SDL_mixer.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+
+namespace kick {
+
+class AssetStore;
+class Log;
+
+class MixerAudio : public AudioDevice {
+ public:
+  /// Use OpenAudio(); this expects SDL_mixer's device to be open already.
+  MixerAudio(const AssetStore& assets, Log& log);
+  ~MixerAudio() override;
+  MixerAudio(const MixerAudio&) = delete;
+  MixerAudio& operator=(const MixerAudio&) = delete;
+
+  bool available() const override { return true; }
+  VoiceId Play(const std::string& clip, float volume, bool loop, bool music) override;
+  void Stop(VoiceId voice) override;
+  bool IsPlaying(VoiceId voice) const override;
+  void SetVoiceVolume(VoiceId voice, float volume) override;
+  void SetMasterVolume(float volume) override;
+
+ private:
+  struct Voice {
+    int channel = -1;  // -1: the music stream
+    float volume = 1;
+  };
+  Mix_Chunk* Chunk(const std::string& clip);
+  Mix_Music* Music(const std::string& clip);
+  void Apply(const Voice& v) const;
+  void LoadFailed(const std::string& clip, const char* why);
+  /// Forgets voices whose channel has since been handed to another voice.
+  void Forget(int channel);
+
+  const AssetStore& assets_;
+  Log& log_;
+  float master_ = 1;
+  VoiceId next_ = 1;
+  std::map<VoiceId, Voice> voices_;
+  /// Which voice owns each channel now; a voice whose channel moved on is over.
+  std::vector<VoiceId> channelOwner_;
+  VoiceId musicVoice_ = -1;
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::map<std::string, Mix_Music*> music_;
+  std::set<std::string> failed_;
+};
+
+/// Opens the sound device and returns a mixer over it. When there is no device
+/// (none present, the dummy driver chosen, a headless run) it logs exactly one
+/// line, "No audio device: <reason>; running silently", and returns a silent
+/// device: the game never fails to start for lack of sound.
+std::unique_ptr<AudioDevice> OpenAudio(const AssetStore& assets, Log& log, bool headless);
+
+}  // namespace kick
