@@ -122,6 +122,12 @@ struct In {
   [[noreturn]] void Error(const std::string& msg) const { Fail(obj, field, msg); }
 };
 
+float AsFloat(const In& i, const json& v) { return i.Float(v); }
+std::int32_t AsInt(const In& i, const json& v) { return i.Int(v); }
+bool AsBool(const In& i, const json& v) { return i.Bool(v); }
+Vec2 AsVec2(const In& i, const json& v) { return i.V2(v); }
+Color AsColor(const In& i, const json& v) { return i.Col(v); }
+
 template <class T, class F>
 void Opt(const json& j, const char* key, const In& in, T& out, F read) {
   if (auto it = j.find(key); it != j.end()) out = read(in.At(key), *it);
@@ -199,6 +205,13 @@ class Build {
     if (!e_.assets().Exists(path)) Fail(in.obj, in.field, "missing asset \"" + path + "\"");
   }
   std::vector<HandlerBinding> Bindings(const json& j, const In& in, bool sliderValue) const;
+  /// An optional asset path under `key`; null or absent leaves `out` empty.
+  void OptSprite(const json& j, const char* key, const In& in, Sprite& out) const {
+    auto p = j.find(key);
+    if (p == j.end() || p->is_null()) return;
+    out.path = in.At(key).Str(*p);
+    CheckAsset(in.At(key), out.path);
+  }
 
  private:
   void Builtins(GameObject& o, const json& j, const In& in);
@@ -402,12 +415,12 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     const In u = in.At("ui");
     u.Keys(*it, {"anchor", "pivot", "offset", "size", "stretch", "inset"});
     UiLayout l;
-    Opt(*it, "anchor", u, l.anchor, [](const In& i, const json& v) { return i.V2(v); });
-    Opt(*it, "pivot", u, l.pivot, [](const In& i, const json& v) { return i.V2(v); });
-    Opt(*it, "offset", u, l.offset, [](const In& i, const json& v) { return i.V2(v); });
-    Opt(*it, "size", u, l.size, [](const In& i, const json& v) { return i.V2(v); });
-    Opt(*it, "stretch", u, l.stretch, [](const In& i, const json& v) { return i.Bool(v); });
-    Opt(*it, "inset", u, l.inset, [](const In& i, const json& v) { return i.Float(v); });
+    Opt(*it, "anchor", u, l.anchor, AsVec2);
+    Opt(*it, "pivot", u, l.pivot, AsVec2);
+    Opt(*it, "offset", u, l.offset, AsVec2);
+    Opt(*it, "size", u, l.size, AsVec2);
+    Opt(*it, "stretch", u, l.stretch, AsBool);
+    Opt(*it, "inset", u, l.inset, AsFloat);
     o.ui() = l;
   }
   if (auto it = j.find("body"); it != j.end()) {
@@ -421,14 +434,12 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
       else if (s == "static") body.type = BodyType::Static;
       else Fail(b.obj, b.At("type").field, "expected dynamic, kinematic or static, got \"" + s + "\"");
     }
-    auto num = [](const In& i, const json& v) { return i.Float(v); };
-    auto flag = [](const In& i, const json& v) { return i.Bool(v); };
-    Opt(*it, "mass", b, body.mass, num);
-    Opt(*it, "gravityScale", b, body.gravityScale, num);
-    Opt(*it, "fixedRotation", b, body.fixedRotation, flag);
-    Opt(*it, "linearDamping", b, body.linearDamping, num);
-    Opt(*it, "angularDamping", b, body.angularDamping, num);
-    Opt(*it, "bullet", b, body.bullet, flag);
+    Opt(*it, "mass", b, body.mass, AsFloat);
+    Opt(*it, "gravityScale", b, body.gravityScale, AsFloat);
+    Opt(*it, "fixedRotation", b, body.fixedRotation, AsBool);
+    Opt(*it, "linearDamping", b, body.linearDamping, AsFloat);
+    Opt(*it, "angularDamping", b, body.angularDamping, AsFloat);
+    Opt(*it, "bullet", b, body.bullet, AsBool);
   }
   if (auto it = j.find("colliders"); it != j.end()) {
     const In cs = in.At("colliders");
@@ -445,13 +456,12 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
       else if (shape == "polygon") col.shape = ColliderShape::Polygon;
       else if (shape == "capsule") col.shape = ColliderShape::Capsule;
       else Fail(c.obj, c.At("shape").field, "expected box, circle, polygon or capsule, got \"" + shape + "\"");
-      auto num = [](const In& x, const json& v) { return x.Float(v); };
-      Opt(d, "size", c, col.size, [](const In& x, const json& v) { return x.V2(v); });
-      Opt(d, "radius", c, col.radius, num);
-      Opt(d, "offset", c, col.offset, [](const In& x, const json& v) { return x.V2(v); });
-      Opt(d, "friction", c, col.friction, num);
-      Opt(d, "bounciness", c, col.bounciness, num);
-      Opt(d, "density", c, col.density, num);
+      Opt(d, "size", c, col.size, AsVec2);
+      Opt(d, "radius", c, col.radius, AsFloat);
+      Opt(d, "offset", c, col.offset, AsVec2);
+      Opt(d, "friction", c, col.friction, AsFloat);
+      Opt(d, "bounciness", c, col.bounciness, AsFloat);
+      Opt(d, "density", c, col.density, AsFloat);
       if (auto p = d.find("points"); p != d.end()) {
         const In pi = c.At("points");
         pi.Arr(*p);
@@ -481,14 +491,11 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     const In s = in.At("sprite");
     s.Keys(*it, {"image", "size", "order", "color", "flipX", "enabled"});
     auto& r = o.AddComponent<SpriteRenderer>();
-    if (auto p = it->find("image"); p != it->end() && !p->is_null()) {
-      r.sprite.path = s.At("image").Str(*p);
-      CheckAsset(s.At("image"), r.sprite.path);
-    }
-    Opt(*it, "size", s, r.size, [](const In& x, const json& v) { return x.V2(v); });
-    Opt(*it, "order", s, r.order, [](const In& x, const json& v) { return x.Int(v); });
-    Opt(*it, "color", s, r.color, [](const In& x, const json& v) { return x.Col(v); });
-    Opt(*it, "flipX", s, r.flipX, [](const In& x, const json& v) { return x.Bool(v); });
+    OptSprite(*it, "image", s, r.sprite);
+    Opt(*it, "size", s, r.size, AsVec2);
+    Opt(*it, "order", s, r.order, AsInt);
+    Opt(*it, "color", s, r.color, AsColor);
+    Opt(*it, "flipX", s, r.flipX, AsBool);
     if (auto en = it->find("enabled"); en != it->end()) r.set_enabled(s.At("enabled").Bool(*en));
   }
   if ((j.contains("image") || j.contains("text") || j.contains("button") || j.contains("slider")) && !o.ui())
@@ -497,12 +504,9 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     const In s = in.At("image");
     s.Keys(*it, {"sprite", "color", "preserveAspect", "enabled"});
     auto& im = o.AddComponent<Image>();
-    if (auto p = it->find("sprite"); p != it->end() && !p->is_null()) {
-      im.sprite.path = s.At("sprite").Str(*p);
-      CheckAsset(s.At("sprite"), im.sprite.path);
-    }
-    Opt(*it, "color", s, im.color, [](const In& x, const json& v) { return x.Col(v); });
-    Opt(*it, "preserveAspect", s, im.preserveAspect, [](const In& x, const json& v) { return x.Bool(v); });
+    OptSprite(*it, "sprite", s, im.sprite);
+    Opt(*it, "color", s, im.color, AsColor);
+    Opt(*it, "preserveAspect", s, im.preserveAspect, AsBool);
     if (auto en = it->find("enabled"); en != it->end()) im.set_enabled(s.At("enabled").Bool(*en));
   }
   if (auto it = j.find("text"); it != j.end()) {
@@ -510,10 +514,10 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     s.Keys(*it, {"text", "size", "color", "align", "bold", "outline"});
     auto& t = o.AddComponent<Text>();
     if (auto p = it->find("text"); p != it->end()) t.set_text(s.At("text").Str(*p));
-    Opt(*it, "size", s, t.fontSize, [](const In& x, const json& v) { return x.Float(v); });
-    Opt(*it, "color", s, t.color, [](const In& x, const json& v) { return x.Col(v); });
-    Opt(*it, "bold", s, t.bold, [](const In& x, const json& v) { return x.Bool(v); });
-    Opt(*it, "outline", s, t.outline, [](const In& x, const json& v) { return x.Float(v); });
+    Opt(*it, "size", s, t.fontSize, AsFloat);
+    Opt(*it, "color", s, t.color, AsColor);
+    Opt(*it, "bold", s, t.bold, AsBool);
+    Opt(*it, "outline", s, t.outline, AsFloat);
     if (auto a = it->find("align"); a != it->end()) {
       const std::string al = s.At("align").Str(*a);
       if (al == "left") t.align = TextAlign::Left;
@@ -526,7 +530,7 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     const In s = in.At("button");
     s.Keys(*it, {"onClick", "onPress", "onRelease", "keys", "gamepad", "interactable"});
     auto& b = o.AddComponent<Button>();
-    Opt(*it, "interactable", s, b.interactable, [](const In& x, const json& v) { return x.Bool(v); });
+    Opt(*it, "interactable", s, b.interactable, AsBool);
     auto names = [](const In& x, const json& v) {
       x.Arr(v);
       std::vector<std::string> out;
@@ -540,19 +544,14 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     const In s = in.At("slider");
     s.Keys(*it, {"min", "max", "value", "wholeNumbers", "onValueChanged", "track", "fill", "knob"});
     auto& sl = o.AddComponent<Slider>();
-    auto num = [](const In& x, const json& v) { return x.Float(v); };
-    Opt(*it, "min", s, sl.minValue, num);
-    Opt(*it, "max", s, sl.maxValue, num);
-    Opt(*it, "wholeNumbers", s, sl.wholeNumbers, [](const In& x, const json& v) { return x.Bool(v); });
-    for (const char* key : {"track", "fill", "knob"}) {
-      if (auto p = it->find(key); p != it->end()) {
-        Sprite sp{s.At(key).Str(*p)};
-        CheckAsset(s.At(key), sp.path);
-        (key[0] == 't' ? sl.track : key[0] == 'f' ? sl.fill : sl.knob) = sp;
-      }
-    }
+    Opt(*it, "min", s, sl.minValue, AsFloat);
+    Opt(*it, "max", s, sl.maxValue, AsFloat);
+    Opt(*it, "wholeNumbers", s, sl.wholeNumbers, AsBool);
+    OptSprite(*it, "track", s, sl.track);
+    OptSprite(*it, "fill", s, sl.fill);
+    OptSprite(*it, "knob", s, sl.knob);
     float v = sl.minValue;
-    Opt(*it, "value", s, v, num);
+    Opt(*it, "value", s, v, AsFloat);
     sl.InitValue(v);
   }
   if (auto it = j.find("sound"); it != j.end()) {
@@ -562,11 +561,10 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     if (!it->contains("clip")) Fail(s.obj, s.field, "a sound needs a \"clip\"");
     snd.clip = s.At("clip").Str((*it)["clip"]);
     CheckAsset(s.At("clip"), snd.clip);
-    auto flag = [](const In& x, const json& v) { return x.Bool(v); };
-    Opt(*it, "volume", s, snd.volume, [](const In& x, const json& v) { return x.Float(v); });
-    Opt(*it, "loop", s, snd.loop, flag);
-    Opt(*it, "music", s, snd.music, flag);
-    Opt(*it, "playOnStart", s, snd.playOnStart, flag);
+    Opt(*it, "volume", s, snd.volume, AsFloat);
+    Opt(*it, "loop", s, snd.loop, AsBool);
+    Opt(*it, "music", s, snd.music, AsBool);
+    Opt(*it, "playOnStart", s, snd.playOnStart, AsBool);
   }
 }
 
