@@ -167,6 +167,7 @@ class FieldReader : public FieldVisitor {
   void ComponentField(const char* name, std::string_view typeName, const ComponentSetter& set) override;
 
  private:
+  std::vector<Sprite> SpriteList(const json& j, const In& in) const;
   const json* Get(const char* name) {
     seen_.insert(name);
     auto it = fields_.find(name);
@@ -254,17 +255,19 @@ void FieldReader::Field(const char* name, Sprite& v) {
   b_.CheckAsset(in, v.path);
 }
 
-void FieldReader::Field(const char* name, std::vector<Sprite>& v) {
-  const json* j = Get(name);
-  if (!j) return;
-  const In in = in_.At(name);
-  in.Arr(*j);
-  v.clear();
-  for (std::size_t i = 0; i < j->size(); ++i) {
-    Sprite s{in.Index(i).Str((*j)[i])};
+std::vector<Sprite> FieldReader::SpriteList(const json& j, const In& in) const {
+  in.Arr(j);
+  std::vector<Sprite> out;
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    Sprite s{in.Index(i).Str(j[i])};
     b_.CheckAsset(in.Index(i), s.path);
-    v.push_back(std::move(s));
+    out.push_back(std::move(s));
   }
+  return out;
+}
+
+void FieldReader::Field(const char* name, std::vector<Sprite>& v) {
+  if (const json* j = Get(name)) v = SpriteList(*j, in_.At(name));
 }
 
 void FieldReader::Field(const char* name, std::vector<std::vector<Sprite>>& v) {
@@ -273,16 +276,7 @@ void FieldReader::Field(const char* name, std::vector<std::vector<Sprite>>& v) {
   const In in = in_.At(name);
   in.Arr(*j);
   v.clear();
-  for (std::size_t i = 0; i < j->size(); ++i) {
-    const In row = in.Index(i);
-    row.Arr((*j)[i]);
-    auto& out = v.emplace_back();
-    for (std::size_t k = 0; k < (*j)[i].size(); ++k) {
-      Sprite s{row.Index(k).Str((*j)[i][k])};
-      b_.CheckAsset(row.Index(k), s.path);
-      out.push_back(std::move(s));
-    }
-  }
+  for (std::size_t i = 0; i < j->size(); ++i) v.push_back(SpriteList((*j)[i], in.Index(i)));
 }
 
 void FieldReader::Field(const char* name, ObjectTemplate& v) {
@@ -396,7 +390,13 @@ void Build::Tree(const json& j, GameObject* parent, const std::string& where) {
   GameObject* raw = o.get();
   byName_[name] = raw;
   objects.push_back(o);
-  if (parent) o->SetParent(parent);
+  if (parent) {
+    o->SetParent(parent);
+    // SetParent keeps the world pose, but a child's data is relative to its
+    // parent: without a "position" it sits on the parent's origin, not the world's.
+    o->SetLocalPosition({});
+    o->SetLocalRotation(0);
+  }
   if (auto it = j.find("tag"); it != j.end()) o->set_tag(in.At("tag").Str(*it));
   if (auto it = j.find("active"); it != j.end()) o->SetActive(in.At("active").Bool(*it));
   if (auto it = j.find("position"); it != j.end()) o->SetLocalPosition(in.At("position").V3(*it));
