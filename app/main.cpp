@@ -1,6 +1,9 @@
-// The kickabout executable: command line, back end, component registration,
-// first scene, frame loop.
+// The kickabout executable: command line, back end, sound, first scene, then
+// the frame loop (or the script runner, which is the loop while a script runs).
+#include <SDL.h>
+
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,32 +12,67 @@
 #include "app/register.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "platform/script.h"
+#include "platform/sdl/backends.h"
+#include "platform/sdl/demo.h"
+#include "platform/sdl/game_loop.h"
+#include "platform/sdl/mixer_audio.h"
 
 namespace {
 
-int Run(const kick::Options& opt) {
+kick::EngineConfig MakeConfig(const kick::Options& opt) {
   kick::EngineConfig cfg;
   cfg.assetRoot = opt.assets.empty() ? kick::AssetStore::DefaultRoot() : std::filesystem::path(opt.assets);
-  kick::Log bootLog;
-  cfg.prefsFile = opt.prefs.empty() ? kick::PrefStore::DefaultFile([&](std::string_view l) { bootLog.Line(l); })
+  cfg.prefsFile = opt.prefs.empty() ? kick::PrefStore::DefaultFile([](std::string_view l) {
+    std::fwrite(l.data(), 1, l.size(), stdout);
+    std::fputc('\n', stdout);
+  })
                                     : std::filesystem::path(opt.prefs);
   if (opt.seed) {
     cfg.seed = *opt.seed;
     cfg.seeded = true;
   }
-  kick::Engine engine(cfg);
+  return cfg;
+}
+
+int Run(const kick::Options& opt) {
+  kick::Engine engine(MakeConfig(opt));
   kick::RegisterGameComponents(engine.registry());
+  kick::RegisterDemoComponents(engine.registry());
+
+  std::unique_ptr<kick::Backend> backend;
+  kick::Input* input = nullptr;
+  if (opt.headless) {
+    auto headless = std::make_unique<kick::HeadlessBackend>(opt.fps);
+    input = &headless->input();
+    backend = std::move(headless);
+  } else {
+    std::string error;
+    auto window = kick::WindowBackend::Open({opt.width, opt.height, opt.fullscreen, opt.screenshotDir}, &error);
+    if (!window) {
+      std::fprintf(stderr, "kickabout: %s (--headless runs without a window)\n", error.c_str());
+      return 1;
+    }
+    input = &window->input();
+    backend = std::move(window);
+  }
+  engine.audio().set_device(kick::OpenAudio(engine.assets(), engine.log(), opt.headless));
   if (!engine.LoadSceneNow(opt.scene)) return 1;
 
-  const float dt = 1.0f / static_cast<float>(opt.fps);
-  long frame = 0;
-  double elapsed = 0;
-  while (!engine.quitRequested()) {
-    if (opt.frames && frame >= *opt.frames) break;
-    if (opt.seconds && elapsed + 1e-9 >= *opt.seconds) break;
-    engine.Frame(dt);
-    ++frame;
-    elapsed += dt;
+  if (!opt.script.empty()) {
+    kick::ScriptRunner runner(engine, *backend, *input, {opt.fps, opt.screenshotDir}, std::cout, std::cerr);
+    return runner.RunFile(opt.script);
+  }
+  kick::GameLoop(engine, *backend, {opt.frames, opt.seconds}).Run();
+  if (!opt.screenshotDir.empty()) {
+    // A run given a screenshot folder leaves its last frame there.
+    std::string error;
+    std::error_code ec;
+    std::filesystem::create_directories(opt.screenshotDir, ec);
+    if (!backend->Screenshot(engine, std::filesystem::path(opt.screenshotDir) / "last-frame.png", &error)) {
+      std::fprintf(stderr, "kickabout: %s\n", error.c_str());
+      return 1;
+    }
   }
   return 0;
 }
@@ -53,5 +91,7 @@ int main(int argc, char** argv) {
     std::fputs(kick::UsageText(), stdout);
     return 0;
   }
-  return Run(*opt);
+  const int code = Run(*opt);
+  SDL_Quit();
+  return code;
 }

@@ -411,7 +411,8 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptStep& s, bool* stop
 }
 
 std::string DumpScene(const Engine& engine) {
-  using nlohmann::json;
+  // Ordered, so that a dump reads scene first and objects last.
+  using json = nlohmann::ordered_json;
   json objects = json::array();
   for (const auto& o : engine.objects()) {
     if (o->pendingRemoval()) continue;
