@@ -62,8 +62,7 @@ std::string sideLit(Svg& svg, Rgb base, double x0, double x1, double strength) {
                       Units::User);
 }
 
-Palette paletteFor(const TeamInfo& team, const PlayerLook& look) {
-    (void)team;
+Palette paletteFor(const PlayerLook& look) {
     const SkinTone t = toneFor(look.skin);
     Palette p;
     p.skin = t.base;
@@ -307,7 +306,7 @@ Svg playerSkin(const TeamInfo& team, const PlayerLook& look) {
         throw std::runtime_error("skin colour must be 1, 2 or 3");
     }
     const Rig r = rigFor(look);
-    const Palette pal = paletteFor(team, look);
+    const Palette pal = paletteFor(look);
     const Kit& kit = team.kit;
     Svg svg(kWidth, kHeight);
 

@@ -38,7 +38,7 @@ struct Rig {
     Pt shoulderL, shoulderR, elbowL, elbowR, handL, handR;
 };
 
-Palette paletteFor(const TeamInfo& team, const PlayerLook& look);
+Palette paletteFor(const PlayerLook& look);
 Rig rigFor(const PlayerLook& look);
 
 void drawBackHair(Svg& svg, const Rig& rig, const Palette& pal, const PlayerLook& look,

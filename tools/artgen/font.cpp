@@ -209,17 +209,6 @@ Layout measure(std::string_view text, const TextStyle& st) {
 
 }  // namespace
 
-bool fontHas(char c) {
-    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return std::any_of(std::begin(kGlyphs), std::end(kGlyphs),
-                       [up](const Glyph& g) { return g.c == up; });
-}
-
-double textAspect(std::string_view text, const TextStyle& style) {
-    const Layout l = measure(text, style);
-    return l.width / l.height;
-}
-
 std::vector<GlyphBox> drawText(Svg& svg, std::string_view text, double x, double y, double w,
                                double h, const TextStyle& st, std::string_view leave_gap) {
     const Layout l = measure(text, st);

@@ -35,9 +35,4 @@ struct GlyphBox {
 std::vector<GlyphBox> drawText(Svg& svg, std::string_view text, double x, double y, double w,
                                double h, const TextStyle& style, std::string_view leave_gap = {});
 
-// Width / height of the text as drawText would lay it out with this style.
-double textAspect(std::string_view text, const TextStyle& style);
-
-bool fontHas(char c);
-
 }  // namespace artgen

@@ -148,6 +148,19 @@ void stadium(Svg& svg, const SkyLook& look, Rng& rng) {
         }
         specks.flush(svg, 0.8);
     }
+    // A balcony fascia in alternating club colours splits the tiers.
+    {
+        const Rgb bands[] = {Rgb::hex(0xd7263d), Rgb::hex(0xf5f7fa), Rgb::hex(0x1d3f9c), Rgb::hex(0xffc20e)};
+        Batch fascia;
+        for (std::size_t i = 0; i + 1 < roof.size(); ++i) {
+            const Pt a = roof[i];
+            const Pt b = roof[i + 1];
+            const double off = 210;
+            fascia.at(bands[i % 4].mix(look.stadium, 0.45).str())
+                .poly({{a.x, a.y + off}, {b.x, b.y + off}, {b.x, b.y + off + 22}, {a.x, a.y + off + 22}});
+        }
+        fascia.flush(svg);
+    }
     if (look.lit) {
         // Crowd camera flashes and exit lights.
         Path dots;

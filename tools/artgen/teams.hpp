@@ -1,5 +1,5 @@
 // The six national sides: identifiers used in file names, display names and
-// the colours every team-specific picture is built from.
+// the colours each team's pictures are built from.
 #pragma once
 
 #include <array>
