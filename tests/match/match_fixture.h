@@ -1,0 +1,104 @@
+#pragma once
+// Helpers for the match suites: the real "Game" scene from the built assets, or a
+// small scene of a test's own, with every game class registered.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/register.h"
+#include "match/ball.h"
+#include "match/game_controller.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/sound.h"
+#include "platform/ui.h"
+#include "tests/support/test_engine.h"
+
+namespace kick::test {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+/// Runs frames until `done` holds, at most `limit` seconds; returns the seconds
+/// of game time that took, or -1 when it never held.
+inline double RunUntil(Engine& e, const std::function<bool()>& done, double limit,
+                       const std::function<void()>& eachFrame = {}) {
+  double t = 0;
+  while (t < limit + 1e-9) {
+    if (done()) return t;
+    e.Frame(kFrame);
+    t += kFrame;
+    if (eachFrame) eachFrame();
+  }
+  return done() ? t : -1;
+}
+
+/// Lookups shared by the real scene and the small ones.
+struct SceneAccess {
+  virtual ~SceneAccess() = default;
+  virtual Engine& engine() const = 0;
+
+  GameObject& Obj(const std::string& name) const {
+    GameObject* o = engine().Find(name);
+    if (!o) throw std::runtime_error("no object " + name);
+    return *o;
+  }
+  bool Exists(const std::string& name) const { return engine().Find(name) != nullptr; }
+  std::string Label(const std::string& name) const { return Obj(name).GetComponent<Text>()->text(); }
+  int Plays(const std::string& soundObject) const { return Obj(soundObject).GetComponent<SoundSource>()->playCount(); }
+  bool Active(const std::string& name) const { return Obj(name).activeSelf(); }
+  /// Presses and lets go over the button, as a finger would.
+  void Click(const std::string& name) const {
+    auto* b = Obj(name).GetComponent<Button>();
+    ASSERT_NE(b, nullptr) << name;
+    b->Press();
+    b->Release(true);
+  }
+  bool Logged(const std::string& line) const { return engine().log().Contains(line); }
+};
+
+/// The shipped "Game" scene, loaded and past its first frame.
+struct MatchScene : SceneAccess {
+  std::unique_ptr<Engine> e;
+  explicit MatchScene(const std::string& scene = "Game") {
+    e = std::make_unique<Engine>(QuietConfig(BuiltAssets()));
+    RegisterGameComponents(e->registry());
+    if (!e->LoadSceneNow(scene)) throw std::runtime_error(e->log().lines().back());
+    e->Frame(kFrame);
+  }
+  Engine& engine() const override { return *e; }
+
+  GameController& gc() const { return *Obj("GameController").GetComponent<GameController>(); }
+  GameObject& ball() const { return Obj("Ball"); }
+  Body& ballBody() const { return *ball().body(); }
+  /// Puts the ball in the middle of a zone object and lets physics notice.
+  void BallInto(const std::string& zone, int frames = 3) const {
+    ball().SetPosition(Obj(zone).position());
+    RunFrames(*e, frames);
+  }
+  /// Puts the ball into a goal zone and runs until the goal is counted; returns
+  /// the seconds that took, or -1 when no goal was counted.
+  double ScoreInto(const std::string& zone) const {
+    ball().SetPosition(Obj(zone).position());
+    return RunUntil(*e, [&] { return gc().isScore; }, 0.5);
+  }
+  void BallTo(Vec2 at, int frames = 3) const {
+    ball().SetPosition(at);
+    RunFrames(*e, frames);
+  }
+  double Until(const std::function<bool()>& done, double limit, const std::function<void()>& eachFrame = {}) const {
+    return RunUntil(*e, done, limit, eachFrame);
+  }
+};
+
+/// A small scene of a test's own over a scratch asset folder.
+struct SmallScene : SceneAccess {
+  SceneFixture f;
+  SmallScene() { RegisterGameComponents(f.engine->registry()); }
+  Engine& engine() const override { return *f.engine; }
+  void Load(const std::string& json, const std::string& name = "Test") { f.Load(name, json); }
+};
+
+}  // namespace kick::test
