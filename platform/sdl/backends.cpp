@@ -61,8 +61,9 @@ bool SavePng(SDL_Surface* surface, const std::filesystem::path& file, std::strin
 
 // --- headless -----------------------------------------------------------------
 
-HeadlessBackend::HeadlessBackend(int fps) : fps_(std::max(fps, 1)) {
-  input_.set_screen(Screen::ForPixels(kWidth, kHeight));
+HeadlessBackend::HeadlessBackend(int fps, int width, int height)
+    : fps_(std::max(fps, 1)), width_(std::clamp(width, 1, 8192)), height_(std::clamp(height, 1, 8192)) {
+  input_.set_screen(Screen::ForPixels(width_, height_));
 }
 
 HeadlessBackend::~HeadlessBackend() {
@@ -77,7 +78,7 @@ bool HeadlessBackend::Prepare(Engine& engine, std::string* error) {
     return false;
   }
   if (!surface_) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface_) {
       *error = std::string("cannot make the picture surface: ") + SDL_GetError();
       return false;
@@ -99,7 +100,7 @@ bool HeadlessBackend::Prepare(Engine& engine, std::string* error) {
 
 bool HeadlessBackend::Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) {
   if (!Prepare(engine, error)) return false;
-  drawer_->Draw(engine, Screen::ForPixels(kWidth, kHeight));
+  drawer_->Draw(engine, Screen::ForPixels(width_, height_));
   SDL_RenderPresent(renderer_);
   return SavePng(surface_, file, error);
 }

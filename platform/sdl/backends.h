@@ -37,7 +37,8 @@ bool SavePng(SDL_Surface* surface, const std::filesystem::path& file, std::strin
 
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(int fps);
+  /// The picture is 1920x1080 unless a test asks for another window shape.
+  explicit HeadlessBackend(int fps, int width = kWidth, int height = kHeight);
   ~HeadlessBackend() override;
 
   bool PollEvents(Engine&) override { return true; }
@@ -53,6 +54,7 @@ class HeadlessBackend : public Backend {
 
   SdlLibraries libs_;
   int fps_;
+  int width_, height_;
   Input input_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

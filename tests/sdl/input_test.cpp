@@ -1,0 +1,254 @@
+// Pointers, keys and gamepads reaching buttons and sliders.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/object.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+#include "tests/support/test_engine.h"
+
+namespace kick {
+namespace {
+
+/// Writes down every handler call it gets, with its argument.
+class Probe : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Probe";
+  static inline std::vector<std::string>* journal = nullptr;
+  void Pressed(int n) { Note("press " + std::to_string(n)); }
+  void Released(int n) { Note("release " + std::to_string(n)); }
+  void Clicked(int n) { Note("click " + std::to_string(n)); }
+  void Volume(float v) { Note("volume " + std::to_string(static_cast<int>(v * 100 + 0.5f))); }
+
+ private:
+  static void Note(std::string s) {
+    if (journal) journal->push_back(std::move(s));
+  }
+};
+
+/// A button object's JSON: bound to the probe with arguments base, base+1, base+2.
+std::string ButtonJson(const std::string& name, const std::string& ui, int base, const std::string& extra = "") {
+  auto bind = [&](const char* method, int arg) {
+    return std::string(R"([{"object": "Board", "component": "Probe", "method": ")") + method + R"(", "arg": )" +
+           std::to_string(arg) + "}]";
+  };
+  return R"({"name": ")" + name + R"(", "ui": )" + ui + R"(, "image": {"color": [200, 200, 200]},
+    "button": {"onPress": )" + bind("Pressed", base) + R"(, "onRelease": )" + bind("Released", base + 1) +
+         R"(, "onClick": )" + bind("Clicked", base + 2) + extra + "}}";
+}
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Probe::journal = &calls;
+    f.engine->registry()
+        .Register<Probe>("Probe")
+        .Handler("Pressed", &Probe::Pressed)
+        .Handler("Released", &Probe::Released)
+        .Handler("Clicked", &Probe::Clicked)
+        .Handler("Volume", &Probe::Volume);
+    input.set_screen(screen);
+  }
+  void TearDown() override { Probe::journal = nullptr; }
+
+  void Load(const std::string& objects) {
+    f.Load("Pad", R"({"objects": [{"name": "Board", "components": [{"class": "Probe"}]}, )" + objects + "]}");
+  }
+  Button& ButtonOf(const char* name) { return *f.engine->Find(name)->GetComponent<Button>(); }
+  /// Window fractions of a point inside an object's rectangle (0.5, 0.5: its centre).
+  std::pair<float, float> At(const char* name, float fx = 0.5f, float fy = 0.5f) {
+    const Rect r = UiRect(*f.engine->Find(name), screen);
+    const Vec2 p{r.x + r.w * fx, r.y + r.h * fy};
+    return {p.x / screen.canvasWidth, 1 - p.y / screen.canvasHeight};
+  }
+  void Down(std::int64_t finger, std::pair<float, float> p) { input.PointerDown(*f.engine, {0, finger}, p.first, p.second); }
+  void Up(std::int64_t finger, std::pair<float, float> p) { input.PointerUp(*f.engine, {0, finger}, p.first, p.second); }
+
+  test::SceneFixture f;
+  Screen screen = Screen::ForPixels(1920, 1080);
+  Input input;
+  std::vector<std::string> calls;
+};
+
+const char* kLeftUi = R"({"anchor": [0, 0], "pivot": [0, 0], "offset": [40, 40], "size": [200, 200]})";
+const char* kRightUi = R"({"anchor": [1, 0], "pivot": [1, 0], "offset": [-40, 40], "size": [200, 200]})";
+
+TEST_F(InputTest, TwoFingersHoldTwoButtonsAtOnce) {
+  Load(ButtonJson("RunRight", kLeftUi, 10) + ", " + ButtonJson("Jump", kRightUi, 20));
+  Down(1, At("RunRight"));
+  Down(2, At("Jump"));
+  EXPECT_TRUE(ButtonOf("RunRight").pressed());
+  EXPECT_TRUE(ButtonOf("Jump").pressed());
+
+  Up(2, At("Jump"));
+  EXPECT_FALSE(ButtonOf("Jump").pressed());
+  EXPECT_TRUE(ButtonOf("RunRight").pressed()) << "letting go of one button keeps the other held";
+
+  Up(1, At("RunRight"));
+  EXPECT_FALSE(ButtonOf("RunRight").pressed());
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "press 20", "release 21", "click 22", "release 11", "click 12"}));
+}
+
+TEST_F(InputTest, PressReleaseAndClickReachTheirHandlersWithTheirArguments) {
+  Load(ButtonJson("Go", kLeftUi, 1));
+  struct Case {
+    const char* what;
+    float upX, upY;  // where the finger lets go, as a fraction of the button
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"let go over the button", 0.9f, 0.1f, {"press 1", "release 2", "click 3"}},
+      {"slid off before letting go", 3.0f, 0.5f, {"press 1", "release 2"}},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    Down(7, At("Go"));
+    Up(7, At("Go", c.upX, c.upY));
+    EXPECT_EQ(calls, c.expected) << c.what;
+    EXPECT_FALSE(ButtonOf("Go").pressed()) << c.what;
+  }
+}
+
+TEST_F(InputTest, AKeyPressesEveryLiveButtonCarryingItAndIgnoresRepeats) {
+  Load(ButtonJson("Jump", kLeftUi, 10, R"(, "keys": ["Space", "W"])") + ", " +
+       ButtonJson("Shout", kRightUi, 20, R"(, "keys": ["Space"])") + ", " +
+       ButtonJson("Hidden", kRightUi, 30, R"(, "keys": ["Space"])"));
+  f.engine->Find("Hidden")->SetActive(false);
+
+  input.KeyDown(*f.engine, "space");  // SDL names match whatever their case
+  input.KeyDown(*f.engine, "Space");  // a repeat
+  EXPECT_TRUE(ButtonOf("Jump").pressed());
+  EXPECT_TRUE(ButtonOf("Shout").pressed());
+  EXPECT_FALSE(ButtonOf("Hidden").pressed());
+  input.KeyUp(*f.engine, "Space");
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "press 20", "release 11", "click 12", "release 21", "click 22"}));
+
+  // A finger and a key on the same button: it stays down until both let go.
+  calls.clear();
+  Down(1, At("Jump"));
+  input.KeyDown(*f.engine, "W");
+  Up(1, At("Jump"));
+  EXPECT_TRUE(ButtonOf("Jump").pressed());
+  input.KeyUp(*f.engine, "W");
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "release 11", "click 12"}));
+}
+
+TEST_F(InputTest, APanelOverAButtonKeepsItOutOfReach) {
+  // The panel comes later in scene order, so it is drawn over the button.
+  Load(ButtonJson("Play", kLeftUi, 1) + R"(, {"name": "Panel", "ui": {"stretch": true}, "image": {"color": [0, 0, 0, 128]},
+    "children": [{"name": "Caption", "ui": {"stretch": true}, "text": {"text": "Paused"}}]})");
+  Down(1, At("Play"));
+  Up(1, At("Play"));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(HitTest(*f.engine, screen, UiRect(*f.engine->Find("Play"), screen).center()).object,
+            f.engine->Find("Panel"));
+
+  f.engine->Find("Panel")->SetActive(false);
+  Down(1, At("Play"));
+  EXPECT_TRUE(ButtonOf("Play").pressed());
+}
+
+TEST_F(InputTest, LabelsAndIconsInsideAButtonPressTheButton) {
+  Load(R"({"name": "Play", "ui": {"size": [400, 120]}, "image": {"color": [0, 120, 0]},
+    "button": {"onClick": [{"object": "Board", "component": "Probe", "method": "Clicked", "arg": 5}]},
+    "children": [{"name": "Icon", "ui": {"anchor": [0, 0.5], "pivot": [0, 0.5], "size": [100, 100]}, "image": {}},
+                 {"name": "Label", "ui": {"stretch": true}, "text": {"text": "Play"}}]})");
+  for (const char* part : {"Icon", "Label"}) {
+    calls.clear();
+    Down(3, At(part));
+    Up(3, At(part));
+    EXPECT_EQ(calls, (std::vector<std::string>{"click 5"})) << part;
+  }
+}
+
+TEST_F(InputTest, AButtonThatCannotBePressedIgnoresPointersAndKeys) {
+  struct Case {
+    const char* what;
+    void (*make)(GameObject&);
+  };
+  const Case cases[] = {
+      {"inactive object", [](GameObject& o) { o.SetActive(false); }},
+      {"not interactable", [](GameObject& o) { o.GetComponent<Button>()->interactable = false; }},
+      {"button switched off", [](GameObject& o) { o.GetComponent<Button>()->set_enabled(false); }},
+  };
+  for (const Case& c : cases) {
+    Load(ButtonJson("Go", kLeftUi, 1, R"(, "keys": ["Return"])"));
+    c.make(*f.engine->Find("Go"));
+    calls.clear();
+    Down(1, At("Go"));
+    Up(1, At("Go"));
+    input.KeyDown(*f.engine, "Return");
+    input.KeyUp(*f.engine, "Return");
+    EXPECT_TRUE(calls.empty()) << c.what;
+    EXPECT_FALSE(ButtonOf("Go").pressed()) << c.what;
+  }
+}
+
+TEST_F(InputTest, AButtonHiddenUnderAFingerLetsGoOnceAndCanBePressedAgain) {
+  Load(ButtonJson("Go", kLeftUi, 1));
+  Down(1, At("Go"));
+  f.engine->Find("Go")->SetActive(false);
+  f.engine->Find("Go")->SetActive(true);
+  Up(1, At("Go"));  // the finger that was holding it: no click, no second release
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 1", "release 2"}));
+  EXPECT_EQ(input.pointersHolding(), 0u);
+
+  calls.clear();
+  Down(2, At("Go"));
+  Up(2, At("Go"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 1", "release 2", "click 3"}));
+}
+
+TEST_F(InputTest, ASliderFollowsTheFingerThatGrabbedIt) {
+  Load(R"({"name": "Volume", "ui": {"size": [1000, 40]},
+    "slider": {"min": 0, "max": 1, "value": 0.5,
+               "onValueChanged": [{"object": "Board", "component": "Probe", "method": "Volume"}]}})");
+  Slider& s = *f.engine->Find("Volume")->GetComponent<Slider>();
+  Down(4, At("Volume", 0.25f));
+  EXPECT_NEAR(s.value(), 0.25f, 1e-4);
+  input.PointerMove(*f.engine, {0, 4}, At("Volume", 0.8f).first, 0.0f);  // dragging off the track keeps hold
+  EXPECT_NEAR(s.value(), 0.8f, 1e-4);
+  input.PointerMove(*f.engine, {0, 4}, At("Volume", 1.7f).first, 0.5f);  // past the end: clamped
+  EXPECT_NEAR(s.value(), 1.0f, 1e-4);
+  Up(4, At("Volume", 0.6f));
+  input.PointerMove(*f.engine, {0, 4}, At("Volume", 0.1f).first, 0.5f);  // let go: no longer dragging
+  EXPECT_NEAR(s.value(), 0.6f, 1e-4);
+  EXPECT_EQ(calls, (std::vector<std::string>{"volume 25", "volume 80", "volume 100", "volume 60"}));
+}
+
+TEST(StickDirection, TurnsOnPastTheThresholdAndOffOnlyNearTheMiddle) {
+  struct Case {
+    float value;
+    int previous, expected;
+  };
+  const Case cases[] = {
+      {0.0f, 0, 0},   {0.49f, 0, 0},  {0.5f, 0, 1},   {0.4f, 1, 1},    {0.3f, 1, 0},
+      {-0.6f, 0, -1}, {-0.4f, -1, -1}, {-0.3f, -1, 0}, {-0.9f, 1, -1}, {NAN, 1, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StickDirection(c.value, c.previous), c.expected) << c.value << " from " << c.previous;
+}
+
+TEST_F(InputTest, GamepadButtonsAndTheStickPressButtonsUntilThePadGoesAway) {
+  Load(ButtonJson("RunRight", kLeftUi, 10, R"(, "gamepad": ["dpright"])") + ", " +
+       ButtonJson("Kick", kRightUi, 20, R"(, "gamepad": ["a"])"));
+  input.GamepadStickX(*f.engine, 3, 0.8f);
+  input.GamepadButton(*f.engine, 3, "a", true);
+  EXPECT_TRUE(ButtonOf("RunRight").pressed());
+  EXPECT_TRUE(ButtonOf("Kick").pressed());
+  input.GamepadStickX(*f.engine, 3, 0.4f);  // still leaning right
+  EXPECT_TRUE(ButtonOf("RunRight").pressed());
+
+  input.GamepadRemoved(3);
+  EXPECT_FALSE(ButtonOf("RunRight").pressed());
+  EXPECT_FALSE(ButtonOf("Kick").pressed());
+  EXPECT_THAT(calls, ::testing::UnorderedElementsAre("press 10", "press 20", "release 11", "release 21"))
+      << "a pad pulled out lets go without clicking";
+}
+
+}  // namespace
+}  // namespace kick
