@@ -154,6 +154,11 @@ bool MixerAudio::IsPlaying(VoiceId voice) const {
   return channelOwner_[static_cast<std::size_t>(ch)] == voice && Mix_Playing(ch) != 0;
 }
 
+int MixerAudio::channelOf(VoiceId voice) const {
+  auto it = voices_.find(voice);
+  return it == voices_.end() || !IsPlaying(voice) ? -1 : it->second.channel;
+}
+
 void MixerAudio::SetVoiceVolume(VoiceId voice, float volume) {
   auto it = voices_.find(voice);
   if (it == voices_.end()) return;

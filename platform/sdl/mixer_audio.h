@@ -30,6 +30,10 @@ class MixerAudio : public AudioDevice {
   void SetVoiceVolume(VoiceId voice, float volume) override;
   void SetMasterVolume(float volume) override;
 
+  /// The mixer channel a playing effect is on; -1 for music and for voices
+  /// that are over (diagnostics and tests).
+  int channelOf(VoiceId voice) const;
+
  private:
   struct Voice {
     int channel = -1;  // -1: the music stream

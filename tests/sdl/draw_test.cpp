@@ -1,0 +1,179 @@
+// What the player sees: headless screenshots of small scenes, read back pixel
+// by pixel.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/object.h"
+#include "platform/sdl/backends.h"
+#include "platform/ui.h"
+#include "tests/support/test_engine.h"
+
+namespace kick {
+namespace {
+
+std::string SquareSvg(const char* fill) {
+  return std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)") +
+         R"(<rect x="0" y="0" width="64" height="64" fill=")" + fill + R"("/></svg>)";
+}
+
+struct Picture {
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s{nullptr, SDL_FreeSurface};
+  int w() const { return s->w; }
+  int h() const { return s->h; }
+  SDL_Color At(int x, int y) const {
+    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+    Uint32 v;
+    std::memcpy(&v, row + x * 4, 4);
+    SDL_Color c;
+    SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+  }
+};
+
+Picture Read(const std::filesystem::path& file) {
+  Picture p;
+  SDL_Surface* raw = IMG_Load(file.string().c_str());
+  if (!raw) return p;
+  p.s.reset(SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0));
+  SDL_FreeSurface(raw);
+  return p;
+}
+
+::testing::AssertionResult Near(SDL_Color c, int r, int g, int b, int tolerance = 6) {
+  if (std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "colour " << int(c.r) << "," << int(c.g) << "," << int(c.b) << " is not "
+                                       << r << "," << g << "," << b;
+}
+
+class DrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.dir.Write("sprites/blue.svg", SquareSvg("#0000ff"));
+    f.dir.Write("sprites/green.svg", SquareSvg("#00ff00"));
+    f.dir.Write("sprites/broken.svg", "this is no picture");
+    std::filesystem::create_directories(f.dir.path() / "fonts");
+    for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+      std::filesystem::copy_file(test::BuiltAssets() / "fonts" / font, f.dir.path() / "fonts" / font);
+  }
+  Picture Shot(HeadlessBackend& backend, const char* name = "shot.png") {
+    const auto file = f.dir.path() / name;
+    std::string error;
+    EXPECT_TRUE(backend.Screenshot(*f.engine, file, &error)) << error;
+    return Read(file);
+  }
+  int LogCount(const std::string& prefix) const {
+    const auto& lines = f.engine->log().lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind(prefix, 0) == 0;
+    }));
+  }
+  test::SceneFixture f;
+};
+
+TEST_F(DrawTest, AScreenshotShowsFlatImagesSpritesInOrderAndNothingInactive) {
+  f.Load("Shot", R"({"objects": [
+    {"name": "Top", "position": [4, 0], "sprite": {"image": "sprites/green.svg", "size": [1, 1], "order": 1}},
+    {"name": "Under", "position": [4, 0], "sprite": {"image": "sprites/blue.svg", "size": [2, 2]}},
+    {"name": "Ghost", "active": false, "position": [6, 3], "sprite": {"image": "sprites/green.svg", "size": [1, 1]}},
+    {"name": "Left", "ui": {"anchor": [0, 0], "pivot": [0, 0], "size": [960, 1080]}, "image": {"color": [255, 0, 0]}},
+    {"name": "Veil", "ui": {"anchor": [0, 0], "pivot": [0, 0], "size": [200, 200]}, "image": {"color": [255, 255, 255, 128]}}
+  ]})");
+  HeadlessBackend backend(60);
+  const Picture p = Shot(backend);
+  ASSERT_TRUE(p.s);
+  EXPECT_EQ(p.w(), 1920);
+  EXPECT_EQ(p.h(), 1080);
+  EXPECT_TRUE(Near(p.At(480, 300), 255, 0, 0)) << "the flat image fills the left half";
+  EXPECT_TRUE(Near(p.At(959, 540), 255, 0, 0));
+  EXPECT_TRUE(Near(p.At(961, 540), 0, 0, 0)) << "and ends in the middle";
+  EXPECT_TRUE(Near(p.At(100, 1000), 255, 128, 128, 10)) << "a half-transparent image blends over what is beneath";
+  // World (4, 0) is 432 px right of the centre; the higher order is on top,
+  // though it comes first in the scene.
+  EXPECT_TRUE(Near(p.At(1392, 540), 0, 255, 0));
+  EXPECT_TRUE(Near(p.At(1392 + 80, 540), 0, 0, 255));
+  EXPECT_TRUE(Near(p.At(1392 + 120, 540), 0, 0, 0)) << "the sprite is its size: 2 units, 216 px";
+  EXPECT_TRUE(Near(p.At(960 + 648, 540 - 324), 0, 0, 0)) << "an inactive object is not drawn";
+}
+
+TEST_F(DrawTest, UiImagesTurnWithTheirObjectAndCornersHoldOnAPhone) {
+  f.Load("Shot", R"({"objects": [
+    {"name": "Bar", "rotation": 90, "ui": {"anchor": [0.5, 0.5], "size": [400, 40]}, "image": {"color": [255, 255, 0]}},
+    {"name": "Corner", "ui": {"anchor": [1, 1], "pivot": [1, 1], "size": [100, 100]}, "image": {"color": [255, 0, 255]}},
+    {"name": "Ball", "position": [4, 0], "sprite": {"image": "sprites/blue.svg", "size": [1, 1]}}
+  ]})");
+  HeadlessBackend phone(60, 2340, 1080);
+  const Picture p = Shot(phone);
+  ASSERT_TRUE(p.s);
+  EXPECT_EQ(p.w(), 2340);
+  EXPECT_TRUE(Near(p.At(1170, 540 - 150), 255, 255, 0)) << "turned upright: it reaches far above the centre";
+  EXPECT_TRUE(Near(p.At(1170 + 150, 540), 0, 0, 0)) << "and no longer sideways";
+  EXPECT_TRUE(Near(p.At(2340 - 50, 50), 255, 0, 255)) << "the top-right element sits in the phone's corner";
+  EXPECT_TRUE(Near(p.At(1170 + 432, 540), 0, 0, 255)) << "the world stays centred on a wider screen";
+}
+
+TEST_F(DrawTest, TextSitsCentredInItsRectangleAndPressedButtonsLookPressed) {
+  f.Load("Shot", R"({"objects": [
+    {"name": "Box", "ui": {"anchor": [0, 0], "pivot": [0, 0], "offset": [100, 100], "size": [800, 200]},
+     "text": {"text": "HELLO", "size": 120, "bold": true, "color": [255, 255, 255]}},
+    {"name": "Go", "ui": {"anchor": [1, 0], "pivot": [1, 0], "offset": [-100, 100], "size": [400, 200]},
+     "image": {"color": [200, 200, 200]}, "button": {}}
+  ]})");
+  HeadlessBackend backend(60);
+  Picture p = Shot(backend);
+  ASSERT_TRUE(p.s);
+  // The box spans pixels x 100..900, y 780..980 (y down). Find the ink.
+  int top = 1080, bottom = -1, left = 1920, right = -1;
+  for (int y = 700; y < 1080; ++y)
+    for (int x = 0; x < 1000; ++x)
+      if (p.At(x, y).r > 128) {
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x);
+      }
+  ASSERT_GE(bottom, 0) << "the text was drawn";
+  EXPECT_GE(top, 780);
+  EXPECT_LE(bottom, 980);
+  EXPECT_NEAR((top + bottom) / 2.0, 880, 12) << "capitals sit in the middle of the box, not on its edge";
+  EXPECT_NEAR((left + right) / 2.0, 500, 12) << "centred across";
+  EXPECT_GT(bottom - top, 70) << "120 px capitals are about 88 px tall";
+
+  const SDL_Color up = p.At(1920 - 300, 1080 - 200);
+  const SDL_Color edge = p.At(1920 - 495, 1080 - 200);
+  f.engine->Find("Go")->GetComponent<Button>()->Press();
+  p = Shot(backend, "pressed.png");
+  const SDL_Color down = p.At(1920 - 300, 1080 - 200);
+  EXPECT_LT(down.r, up.r) << "a pressed button darkens";
+  EXPECT_TRUE(Near(edge, 200, 200, 200));
+  EXPECT_TRUE(Near(p.At(1920 - 495, 1080 - 200), 0, 0, 0)) << "and shrinks a little";
+}
+
+TEST_F(DrawTest, ASpriteThatCannotLoadIsLoggedOnceAndDrawsNothing) {
+  f.Load("Shot", R"({"objects": [
+    {"name": "Bad", "sprite": {"image": "sprites/broken.svg", "size": [4, 4]}},
+    {"name": "BadUi", "ui": {"size": [300, 300]}, "image": {"sprite": "sprites/broken.svg"}}
+  ]})");
+  HeadlessBackend backend(60);
+  const Picture a = Shot(backend, "a.png");
+  const Picture b = Shot(backend, "b.png");
+  ASSERT_TRUE(a.s && b.s);
+  EXPECT_EQ(LogCount("Cannot load sprite \"sprites/broken.svg\""), 1);
+  EXPECT_TRUE(Near(b.At(960, 540), 0, 0, 0));
+}
+
+TEST_F(DrawTest, AScreenshotThatCannotBeWrittenFailsAndSaysWhy) {
+  f.Load("Shot", R"({"objects": []})");
+  HeadlessBackend backend(60);
+  std::string error;
+  EXPECT_FALSE(backend.Screenshot(*f.engine, f.dir.path() / "no-such-folder" / "x.png", &error));
+  EXPECT_NE(error.find("x.png"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(f.dir.path() / "no-such-folder"));
+}
+
+}  // namespace
+}  // namespace kick
