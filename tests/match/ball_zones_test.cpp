@@ -180,7 +180,7 @@ TEST(MatchBallLook, ShowsTheFirstSpriteAndKeepsItsOwnWhenThereIsNone) {
 
 // --- the shipped scene ---------------------------------------------------------
 
-TEST(MatchSceneZones, KickoffBallLandsOnTheGroundWithOneSplash) {
+TEST(MatchSceneZones, KickoffBallSplashesOnLandingAndIsSilentAtRest) {
   MatchScene m;
   ASSERT_GT(m.Until([&] { return m.Plays("SoundSplash") > 0; }, 3), 0);
   // It bounces a few times and comes to rest on the ground; resting makes no sound.
@@ -211,7 +211,7 @@ TEST(MatchSceneZones, CharactersReachZonesSetTheirFlags) {
   EXPECT_FALSE(opponent.canHead);
 }
 
-TEST(MatchSceneZones, ABallOverTheGoalStopsDeadAndRollsBackIntoPlay) {
+TEST(MatchSceneZones, ABallFlyingOverAGoalComesBackOntoThePitch) {
   for (const char* side : {"Left", "Right"}) {
     MatchScene m;
     const float sx = side[0] == 'L' ? -1.0f : 1.0f;
