@@ -1,0 +1,235 @@
+// Scripted play, run in-process with the headless back end.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+
+#include "platform/object.h"
+#include "platform/prefs.h"
+#include "platform/script.h"
+#include "platform/sdl/backends.h"
+#include "platform/sdl/demo.h"
+#include "platform/ui.h"
+#include "tests/support/test_engine.h"
+
+namespace kick {
+namespace {
+
+/// Counts clicks handed to it, and can quit the game.
+class Tally : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Tally";
+  Ref<Text> label;
+  int count = 0;
+  void VisitFields(FieldVisitor& v) override { v.Field("label", label); }
+  void Add(int n) {
+    count += n;
+    if (Text* t = label.get()) t->set_text("Count " + std::to_string(count));
+  }
+  void Quit() { engine().Quit(); }
+};
+
+const char* kScene = R"({"objects": [
+  {"name": "Board", "components": [{"class": "Tally", "fields": {"label": "Label"}}]},
+  {"name": "Label", "ui": {"anchor": [0.5, 1], "pivot": [0.5, 1], "size": [600, 100]}, "text": {"text": "Hello there"}},
+  {"name": "Add", "ui": {"anchor": [0, 0], "pivot": [0, 0], "size": [480, 270]}, "image": {},
+   "button": {"onClick": [{"object": "Board", "component": "Tally", "method": "Add", "arg": 2}], "keys": ["Space"]}},
+  {"name": "Exit", "ui": {"anchor": [1, 0], "pivot": [1, 0], "size": [100, 100]}, "image": {},
+   "button": {"onClick": [{"object": "Board", "component": "Tally", "method": "Quit"}]}},
+  {"name": "Hidden", "active": false, "ui": {}, "image": {}, "button": {}},
+  {"name": "Volume", "ui": {"size": [400, 40]}, "slider": {"min": 0, "max": 10, "value": 5}},
+  {"name": "Ball", "position": [1, 2], "body": {"type": "dynamic"}, "colliders": [{"shape": "circle", "radius": 0.5}]}
+]})";
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.engine->registry().Register<Tally>("Tally").Handler("Add", &Tally::Add).Handler("Quit", &Tally::Quit);
+    f.Load("Pitch", kScene);
+  }
+  int Run(const std::string& script, int fps = 60) {
+    out.str("");
+    err.str("");
+    runner = std::make_unique<ScriptRunner>(*f.engine, backend, backend.input(),
+                                            ScriptConfig{fps, f.dir.path() / "shots"}, out, err);
+    return runner->Run(script);
+  }
+  int Count() { return f.engine->Find("Board")->GetComponent<Tally>()->count; }
+
+  test::SceneFixture f;
+  HeadlessBackend backend{60};
+  std::ostringstream out, err;
+  std::unique_ptr<ScriptRunner> runner;
+};
+
+TEST_F(ScriptTest, AFailingExpectationExitsOneNamingItsLine) {
+  const int rc = Run("frames 2\n\n# the label says hello\nexpect-text Label Goodbye\nframes 100\n");
+  EXPECT_EQ(rc, 1);
+  ASSERT_TRUE(runner->failure());
+  EXPECT_EQ(runner->failure()->line, 4);
+  EXPECT_EQ(runner->frames(), 2) << "nothing after the failed line runs";
+  EXPECT_NE(err.str().find("line 4: expect-text Label Goodbye"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("\"Hello there\""), std::string::npos) << "and says what it found: " << err.str();
+}
+
+TEST_F(ScriptTest, LinesThatDoNotMakeSenseFailBeforeAnythingRuns) {
+  const char* bad[] = {
+      "jump 3",                        // no such command
+      "wait soon",                     // not a number
+      "wait -1",                       //
+      "frames 2.5",                    //
+      "key Space sideways",            //
+      "touch 1 down 1.5 0.5",          // off the screen
+      "expect-active Label maybe",     //
+      "set-pref Volume double 1",      //
+      "screenshot ../outside.png",     // would leave the screenshot folder
+      "screenshot /tmp/outside.png",   //
+      "screenshot shots/../../x.png",  //
+      "dump everything",               //
+      "click",                         //
+  };
+  for (const char* line : bad) {
+    EXPECT_EQ(Run(std::string("frames 1\n") + line + "\n"), 1) << line;
+    ASSERT_TRUE(runner->failure()) << line;
+    EXPECT_EQ(runner->failure()->line, 2) << line;
+    EXPECT_EQ(runner->frames(), 0) << line;
+  }
+}
+
+TEST_F(ScriptTest, ActionsThatAPlayerCouldNotDoFailTheirLine) {
+  struct Case {
+    const char* line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"click Nobody", "no object \"Nobody\""},
+      {"click Label", "not a button"},
+      {"click Hidden", "not active"},
+      {"press Hidden", "not active"},
+      {"release Add", "not pressed"},
+      {"slide Add 3", "not a slider"},
+      {"expect-text Add hi", "has no text"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.line), 1) << c.line;
+    EXPECT_NE(err.str().find(c.why), std::string::npos) << c.line << " -> " << err.str();
+  }
+}
+
+TEST_F(ScriptTest, ExpectationsThatHoldPass) {
+  f.engine->log().Line("Kick-off in 3");
+  const int rc = Run(
+      "expect-scene Pitch\n"
+      "expect-text Label Hello there\n"
+      "expect-active Label on\n"
+      "expect-active Hidden off\n"
+      "expect-log Kick-off in 3\n");
+  EXPECT_EQ(rc, 0) << err.str();
+}
+
+TEST_F(ScriptTest, ClicksKeysTouchesAndSlidersWorkTheControls) {
+  const int rc = Run(
+      "click Add\n"
+      "expect-text Label Count 2\n"
+      "key Space down\n"
+      "key Space up\n"
+      "expect-text Label Count 4\n"
+      // the Add button covers the bottom-left quarter of the screen
+      "touch 1 down 0.1 0.9\n"
+      "touch 2 down 0.5 0.5\n"
+      "touch 1 up 0.12 0.88\n"
+      "touch 2 up 0.5 0.5\n"
+      "expect-text Label Count 6\n"
+      "press Add\n"
+      "frames 3\n"
+      "release Add\n"
+      "expect-text Label Count 8\n"
+      "slide Volume 7.5\n");
+  EXPECT_EQ(rc, 0) << err.str();
+  EXPECT_FLOAT_EQ(f.engine->Find("Volume")->GetComponent<Slider>()->value(), 7.5f);
+  EXPECT_EQ(runner->frames(), 5) << "a click takes two frames, press and release none";
+}
+
+TEST_F(ScriptTest, WaitCountsSimulatedSecondsWhateverTheTimeScale) {
+  struct Case {
+    float timeScale;
+    int fps;
+    const char* wait;
+    long frames;
+  };
+  const Case cases[] = {{1, 60, "1", 60}, {0, 60, "1", 60}, {0.5f, 30, "2", 60}, {1, 60, "0.5", 30}, {1, 60, "0", 0}};
+  for (const Case& c : cases) {
+    f.engine->time().set_timeScale(c.timeScale);
+    EXPECT_EQ(Run(std::string("wait ") + c.wait, c.fps), 0);
+    EXPECT_EQ(runner->frames(), c.frames) << "wait " << c.wait << " at " << c.fps << " fps, scale " << c.timeScale;
+  }
+}
+
+TEST_F(ScriptTest, DumpPrintsOneLineOfJsonAboutTheScene) {
+  ASSERT_EQ(Run("frames 3\ndump\n"), 0) << err.str();
+  const std::string text = out.str();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+  const auto j = nlohmann::json::parse(text);
+  EXPECT_EQ(j["scene"], "Pitch");
+  EXPECT_NEAR(j["time"].get<double>(), 3.0 / 60, 1e-6);
+  EXPECT_EQ(j["timeScale"], 1.0);
+  std::map<std::string, nlohmann::json> byName;
+  for (const auto& o : j["objects"]) byName[o["name"]] = o;
+  EXPECT_EQ(byName["Label"]["text"], "Hello there");
+  EXPECT_EQ(byName["Hidden"]["active"], false);
+  EXPECT_EQ(byName["Add"]["sprite"], "");
+  EXPECT_EQ(byName["Ball"]["position"].size(), 3u);
+  EXPECT_LT(byName["Ball"]["velocity"][1].get<double>(), 0) << "falling";
+  EXPECT_FALSE(byName["Label"].contains("velocity"));
+}
+
+TEST_F(ScriptTest, PreferencesScreenshotsAndQuit) {
+  const int rc = Run(
+      "set-pref Volume float 0.25\n"
+      "set-pref Team int 3\n"
+      "screenshot round/one.png\n"
+      "quit\n"
+      "expect-scene Somewhere else\n");
+  EXPECT_EQ(rc, 0) << err.str();
+  EXPECT_FLOAT_EQ(f.engine->prefs().GetFloat("Volume", 0), 0.25f);
+  EXPECT_EQ(f.engine->prefs().GetInt("Team", 0), 3);
+  EXPECT_TRUE(std::filesystem::exists(f.dir.path() / "shots" / "round" / "one.png"));
+}
+
+TEST_F(ScriptTest, LinesAfterTheGameQuitFail) {
+  EXPECT_EQ(Run("click Exit\n"), 0) << "quitting is what the click was for";
+  EXPECT_EQ(Run("frames 1\nexpect-scene Pitch\n"), 1);
+  EXPECT_NE(err.str().find("line 1: frames 1: the game has quit"), std::string::npos) << err.str();
+}
+
+TEST(DemoScript, ClickingTheDemoButtonCountsAndTheScreenshotShowsIt) {
+  test::ScratchDir shots;
+  Engine engine(test::QuietConfig(test::BuiltAssets()));
+  RegisterDemoComponents(engine.registry());
+  ASSERT_TRUE(engine.LoadSceneNow("Demo")) << engine.log().lines().back();
+  HeadlessBackend backend(60);
+  std::ostringstream out, err;
+  ScriptRunner runner(engine, backend, backend.input(), {60, shots.path()}, out, err);
+  const int rc = runner.Run(
+      "expect-text CounterLabel Clicks: 0\n"
+      "click ClickButton\n"
+      "key Space down\n"
+      "key Space up\n"
+      "expect-text CounterLabel Clicks: 2\n"
+      "slide VolumeSlider 0.5\n"
+      "expect-text VolumeLabel Volume 50%\n"
+      "screenshot demo.png\n");
+  EXPECT_EQ(rc, 0) << err.str();
+  EXPECT_FLOAT_EQ(engine.audio().masterVolume(), 0.5f);
+  SDL_Surface* png = IMG_Load((shots.path() / "demo.png").string().c_str());
+  ASSERT_NE(png, nullptr) << IMG_GetError();
+  EXPECT_EQ(png->w, 1920);
+  EXPECT_EQ(png->h, 1080);
+  SDL_FreeSurface(png);
+}
+
+}  // namespace
+}  // namespace kick
