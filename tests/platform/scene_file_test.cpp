@@ -111,6 +111,8 @@ TEST_F(Scenes, AGoodSceneLoadsEveryKindOfValue) {
   EXPECT_EQ(fd->pics.size(), 2u);
   EXPECT_TRUE(fd->ground.Has(3) && fd->ground.Has(5) && !fd->ground.Has(4));
   EXPECT_EQ(e.Find("Run")->parent(), c);
+  // Positions in data are relative to the parent; none means the parent's origin.
+  EXPECT_EQ(e.Find("Run")->position(), Vec3(1, 2, 0));
   EXPECT_FALSE(e.Find("Ball")->activeSelf());
   EXPECT_FLOAT_EQ(e.Find("Ball")->body()->mass, 0.4f);
 
