@@ -1,0 +1,72 @@
+// The command line of the kickabout executable.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace kick {
+namespace {
+
+TEST(Options, DefaultsOpenTheMenuInAWindow) {
+  std::string error;
+  const auto o = ParseOptions({}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_FALSE(o->headless);
+  EXPECT_EQ(o->scene, "Menu");
+  EXPECT_EQ(o->fps, 60);
+  EXPECT_EQ(o->width, 1280);
+  EXPECT_EQ(o->height, 720);
+  EXPECT_FALSE(o->frames);
+  EXPECT_FALSE(o->seconds);
+}
+
+TEST(Options, EveryOptionLandsInItsField) {
+  std::string error;
+  const auto o = ParseOptions({"--headless", "--fps", "30", "--frames", "100", "--seconds", "2.5", "--scene",
+                               "Team Selection", "--prefs", "p.json", "--assets", "a", "--script", "s.script",
+                               "--screenshot-dir", "shots", "--seed", "7", "--fullscreen", "--window", "2340x1080"},
+                              &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->fps, 30);
+  EXPECT_EQ(o->frames, 100);
+  EXPECT_DOUBLE_EQ(*o->seconds, 2.5);
+  EXPECT_EQ(o->scene, "Team Selection");
+  EXPECT_EQ(o->prefs, "p.json");
+  EXPECT_EQ(o->assets, "a");
+  EXPECT_EQ(o->script, "s.script");
+  EXPECT_EQ(o->screenshotDir, "shots");
+  EXPECT_EQ(o->seed, 7u);
+  EXPECT_TRUE(o->fullscreen);
+  EXPECT_EQ(o->width, 2340);
+  EXPECT_EQ(o->height, 1080);
+}
+
+TEST(Options, BadCommandLinesAreRefusedWithAReason) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--fps", "0"}, "--fps"},
+      {{"--fps", "fast"}, "--fps"},
+      {{"--frames", "-1"}, "--frames"},
+      {{"--seconds", "nan"}, "--seconds"},
+      {{"--seconds", "1e999"}, "--seconds"},
+      {{"--window", "1280"}, "--window"},
+      {{"--window", "10x10"}, "--window"},
+      {{"--seed", "-3"}, "--seed"},
+      {{"--scene"}, "--scene"},
+      {{"--turbo"}, "--turbo"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseOptions(c.args, &error)) << c.args[0];
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace kick
