@@ -92,8 +92,13 @@ void Input::Prune() {
 
 void Input::PointerDown(Engine& engine, PointerId id, float nx, float ny) {
   Prune();
-  // A pointer that went down twice without coming up (a lost event) lets go first.
-  if (pointers_.count(id)) PointerUp(engine, id, nx, ny);
+  // A pointer that went down twice without coming up (a lost event) lets go
+  // of what it held first, without a click: nobody lifted a finger over it.
+  if (auto it = pointers_.find(id); it != pointers_.end()) {
+    const Grab old = it->second;
+    pointers_.erase(it);
+    if (Button* b = old.button.get()) b->Release(false);
+  }
   const Vec2 p = screen_.NormalizedToCanvas(nx, ny);
   const PointerHit hit = HitTest(engine, screen_, p);
   if (hit.button && hit.button->CanPress()) {

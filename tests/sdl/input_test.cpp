@@ -203,6 +203,16 @@ TEST_F(InputTest, AButtonHiddenUnderAFingerLetsGoOnceAndCanBePressedAgain) {
   EXPECT_EQ(calls, (std::vector<std::string>{"press 1", "release 2", "click 3"}));
 }
 
+TEST_F(InputTest, AFingerThatGoesDownAgainWithoutLiftingLetsGoWithoutAClick) {
+  // Some devices drop a finger's "up" when the app is interrupted.
+  Load(ButtonJson("RunRight", kLeftUi, 10) + ", " + ButtonJson("Jump", kRightUi, 20));
+  Down(1, At("RunRight"));
+  Down(1, At("Jump"));
+  EXPECT_FALSE(ButtonOf("RunRight").pressed());
+  EXPECT_TRUE(ButtonOf("Jump").pressed());
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "release 11", "press 20"}));
+}
+
 TEST_F(InputTest, ASliderFollowsTheFingerThatGrabbedIt) {
   Load(R"({"name": "Volume", "ui": {"size": [1000, 40]},
     "slider": {"min": 0, "max": 1, "value": 0.5,
