@@ -58,6 +58,11 @@ class DrawTest : public ::testing::Test {
     f.dir.Write("sprites/blue.svg", SquareSvg("#0000ff"));
     f.dir.Write("sprites/green.svg", SquareSvg("#00ff00"));
     f.dir.Write("sprites/broken.svg", "this is no picture");
+    f.dir.Write("sprites/white.svg", SquareSvg("#ffffff"));
+    f.dir.Write("sprites/halves.svg",
+                R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+                R"(<rect x="0" y="0" width="32" height="64" fill="#ff0000"/>)"
+                R"(<rect x="32" y="0" width="32" height="64" fill="#0000ff"/></svg>)");
     std::filesystem::create_directories(f.dir.path() / "fonts");
     for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
       std::filesystem::copy_file(test::BuiltAssets() / "fonts" / font, f.dir.path() / "fonts" / font);
@@ -100,6 +105,27 @@ TEST_F(DrawTest, AScreenshotShowsFlatImagesSpritesInOrderAndNothingInactive) {
   EXPECT_TRUE(Near(p.At(1392 + 80, 540), 0, 0, 255));
   EXPECT_TRUE(Near(p.At(1392 + 120, 540), 0, 0, 0)) << "the sprite is its size: 2 units, 216 px";
   EXPECT_TRUE(Near(p.At(960 + 648, 540 - 324), 0, 0, 0)) << "an inactive object is not drawn";
+}
+
+TEST_F(DrawTest, WorldSpritesFlipTurnAndTakeTheirTint) {
+  f.Load("Shot", R"({"objects": [
+    {"name": "Plain", "position": [-6, 0], "sprite": {"image": "sprites/halves.svg", "size": [2, 2]}},
+    {"name": "Flipped", "position": [-2, 0], "sprite": {"image": "sprites/halves.svg", "size": [2, 2], "flipX": true}},
+    {"name": "Turned", "position": [2, 0], "rotation": 90, "sprite": {"image": "sprites/halves.svg", "size": [2, 2]}},
+    {"name": "Tinted", "position": [6, 0], "sprite": {"image": "sprites/white.svg", "size": [2, 2], "color": [0, 255, 0, 128]}}
+  ]})");
+  HeadlessBackend backend(60);
+  const Picture p = Shot(backend);
+  ASSERT_TRUE(p.s);
+  auto x = [](float world) { return static_cast<int>(960 + world * 108); };
+  EXPECT_TRUE(Near(p.At(x(-6) - 50, 540), 255, 0, 0)) << "red half on the left as drawn";
+  EXPECT_TRUE(Near(p.At(x(-6) + 50, 540), 0, 0, 255));
+  EXPECT_TRUE(Near(p.At(x(-2) - 50, 540), 0, 0, 255)) << "flipped: blue on the left";
+  EXPECT_TRUE(Near(p.At(x(-2) + 50, 540), 255, 0, 0));
+  // A quarter turn counter-clockwise brings the left (red) half to the bottom.
+  EXPECT_TRUE(Near(p.At(x(2), 540 + 50), 255, 0, 0)) << "turned: red below";
+  EXPECT_TRUE(Near(p.At(x(2), 540 - 50), 0, 0, 255));
+  EXPECT_TRUE(Near(p.At(x(6), 540), 0, 128, 0, 8)) << "white tinted green at half alpha over black";
 }
 
 TEST_F(DrawTest, UiImagesTurnWithTheirObjectAndCornersHoldOnAPhone) {
