@@ -39,8 +39,9 @@ void MixerAudio::LoadFailed(const std::string& clip, const char* why) {
     log_.Line("Cannot load sound \"" + clip + "\": " + (why && *why ? why : "unknown error"));
 }
 
-Mix_Chunk* MixerAudio::Chunk(const std::string& clip) {
-  if (auto it = chunks_.find(clip); it != chunks_.end()) return it->second;
+template <class T, class Load>
+T* MixerAudio::Cached(std::map<std::string, T*>& cache, const std::string& clip, Load load) {
+  if (auto it = cache.find(clip); it != cache.end()) return it->second;
   if (failed_.count(clip)) return nullptr;
   auto file = assets_.Resolve(clip);
   if (!file) {
@@ -48,32 +49,22 @@ Mix_Chunk* MixerAudio::Chunk(const std::string& clip) {
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb");
-  Mix_Chunk* c = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-  if (!c) {
+  T* item = rw ? load(rw) : nullptr;
+  if (!item) {
     LoadFailed(clip, Mix_GetError());
     return nullptr;
   }
-  chunks_[clip] = c;
-  return c;
+  cache[clip] = item;
+  return item;
+}
+
+Mix_Chunk* MixerAudio::Chunk(const std::string& clip) {
+  return Cached(chunks_, clip, [](SDL_RWops* rw) { return Mix_LoadWAV_RW(rw, 1); });
 }
 
 Mix_Music* MixerAudio::Music(const std::string& clip) {
-  if (auto it = music_.find(clip); it != music_.end()) return it->second;
-  if (failed_.count(clip)) return nullptr;
-  auto file = assets_.Resolve(clip);
-  if (!file) {
-    LoadFailed(clip, "not a path inside the assets");
-    return nullptr;
-  }
   // The stream reads from the file while it plays; SDL_mixer closes it with the music.
-  SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb");
-  Mix_Music* m = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
-  if (!m) {
-    LoadFailed(clip, Mix_GetError());
-    return nullptr;
-  }
-  music_[clip] = m;
-  return m;
+  return Cached(music_, clip, [](SDL_RWops* rw) { return Mix_LoadMUS_RW(rw, 1); });
 }
 
 void MixerAudio::Apply(const Voice& v) const {

@@ -43,6 +43,10 @@ class MixerAudio : public AudioDevice {
   Mix_Music* Music(const std::string& clip);
   void Apply(const Voice& v) const;
   void LoadFailed(const std::string& clip, const char* why);
+  /// Loads a clip once through SDL_RWops from the asset root; a clip that failed
+  /// is logged once and not tried again.
+  template <class T, class Load>
+  T* Cached(std::map<std::string, T*>& cache, const std::string& clip, Load load);
   /// Forgets voices whose channel has since been handed to another voice.
   void Forget(int channel);
 
