@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/assets.h"
@@ -83,11 +85,47 @@ SDL_Texture* SceneDrawer::White() {
   return white_;
 }
 
+namespace {
+
+std::string PrerenderedPath(const std::string& svgPath) { return "prerendered/" + svgPath + ".png"; }
+
+/// Reads a PNG's size from its header without decoding it.
+bool PngSize(const std::filesystem::path& file, int* w, int* h) {
+  RwPtr rw(SDL_RWFromFile(file.string().c_str(), "rb"));
+  unsigned char head[24];
+  if (!rw || SDL_RWread(rw.get(), head, 1, sizeof head) != sizeof head) return false;
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [&](int at) {
+    return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) | (std::uint32_t{head[at + 2]} << 8) |
+           std::uint32_t{head[at + 3]};
+  };
+  const std::uint32_t pw = be32(16), ph = be32(20);
+  if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384) return false;
+  *w = static_cast<int>(pw);
+  *h = static_cast<int>(ph);
+  return true;
+}
+
+}  // namespace
+
+std::pair<int, int> SceneDrawer::PrerenderedSize(const std::string& svgPath) {
+  if (auto it = prerendered_.find(svgPath); it != prerendered_.end()) return it->second;
+  std::pair<int, int> size{0, 0};
+  if (auto file = assets_.Resolve(PrerenderedPath(svgPath)); file && !PngSize(*file, &size.first, &size.second))
+    size = {0, 0};
+  prerendered_[svgPath] = size;
+  return size;
+}
+
 float SceneDrawer::NaturalAspect(const std::string& path) {
   if (auto it = aspects_.find(path); it != aspects_.end()) return it->second;
   if (failed_.count(path)) return 0;
   float aspect = 0;
-  if (IsSvg(path)) {
+  if (IsSvg(path) && PrerenderedSize(path).second > 0) {
+    const auto [w, h] = PrerenderedSize(path);
+    aspect = static_cast<float>(w) / static_cast<float>(h);
+  } else if (IsSvg(path)) {
     // A small rasterisation tells the picture's proportions without drawing it
     // at its full authored size.
     auto file = assets_.Resolve(path);
@@ -111,6 +149,7 @@ float SceneDrawer::NaturalAspect(const std::string& path) {
 const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, float ph) {
   if (path.empty() || failed_.count(path)) return nullptr;
   std::string key = path;
+  std::string loadPath = path;
   int rasterW = 0, rasterH = 0;
   if (IsSvg(path)) {
     const float aspect = NaturalAspect(path);
@@ -127,12 +166,20 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     (byWidth ? rasterW : rasterH) = static_cast<int>(v);
     key += byWidth ? "#w" : "#h";
     key += std::to_string(static_cast<int>(v));
+    // The build's drawing serves from half to one and a half times its size:
+    // smaller would shimmer, larger would blur, and the SVG does those sizes.
+    const auto [nw, nh] = PrerenderedSize(path);
+    const float natural = static_cast<float>(byWidth ? nw : nh);
+    if (natural > 0 && v >= natural * 0.5f && v <= natural * 1.5f) {
+      loadPath = PrerenderedPath(path);
+      key = path + "#prerendered";
+    }
   }
   if (auto it = sprites_.find(key); it != sprites_.end()) {
     it->second.lastUsed = frame_;
     return &it->second;
   }
-  auto file = assets_.Resolve(path);
+  auto file = assets_.Resolve(loadPath);
   if (!file) {
     SDL_SetError("not a path inside the assets");
     LoadFailed("sprite", path);
@@ -141,7 +188,7 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
   RwPtr rw(SDL_RWFromFile(file->string().c_str(), "rb"));
   SurfacePtr surface;
   if (rw) {
-    if (IsSvg(path)) surface.reset(IMG_LoadSizedSVG_RW(rw.get(), rasterW, rasterH));
+    if (IsSvg(loadPath)) surface.reset(IMG_LoadSizedSVG_RW(rw.get(), rasterW, rasterH));
     else surface.reset(IMG_Load_RW(rw.release(), 1));
   }
   if (!surface) {

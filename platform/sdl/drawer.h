@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/layout.h"
 #include "platform/math.h"
@@ -48,6 +49,9 @@ class SceneDrawer {
   const Tex* Picture(const std::string& path, float pw, float ph);
   /// Width over height of a picture as drawn by its author; 0 when unknown.
   float NaturalAspect(const std::string& path);
+  /// Size of the build's drawing of an SVG at its authored size; 0 x 0 when the
+  /// build made none.
+  std::pair<int, int> PrerenderedSize(const std::string& svgPath);
   const Tex* TextTexture(const Text& t, int pixelSize, int outline);
   TTF_Font* Font(bool bold, int pixelSize, int outline);
   SDL_Texture* White();
@@ -70,6 +74,7 @@ class SceneDrawer {
   SDL_Texture* white_ = nullptr;
   std::unordered_map<std::string, Tex> sprites_;
   std::unordered_map<std::string, float> aspects_;
+  std::unordered_map<std::string, std::pair<int, int>> prerendered_;
   // (text, pixel size, rgb, bold and alignment, outline pixels)
   std::map<std::tuple<std::string, int, std::uint32_t, int, int>, Tex> texts_;
   std::map<std::tuple<bool, int, int>, TTF_Font*> fonts_;

@@ -203,3 +203,30 @@ TEST_F(DrawTest, AScreenshotThatCannotBeWrittenFailsAndSaysWhy) {
 
 }  // namespace
 }  // namespace kick
+
+namespace kick {
+namespace {
+
+// The build draws every SVG once at its authored size; near that size the game
+// shows the drawing, far from it the vector source, rasterised afresh.
+TEST_F(DrawTest, ThePrerenderedDrawingServesNearItsSizeAndTheVectorElsewhere) {
+  // A 64 x 64 "drawing" that is red where the SVG is blue tells the two apart.
+  SDL_Surface* red = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(red, nullptr, SDL_MapRGBA(red->format, 255, 0, 0, 255));
+  std::filesystem::create_directories(f.dir.path() / "prerendered/sprites");
+  ASSERT_EQ(IMG_SavePNG(red, (f.dir.path() / "prerendered/sprites/blue.svg.png").string().c_str()), 0);
+  SDL_FreeSurface(red);
+  // 64 px is 0.59 units at 108 px a unit; 3 units is 324 px, five times as large.
+  f.Load("Shot", R"({"objects": [
+    {"name": "Near", "position": [-4, 0], "sprite": {"image": "sprites/blue.svg", "size": [0.6, 0.6]}},
+    {"name": "Far", "position": [4, 0], "sprite": {"image": "sprites/blue.svg", "size": [3, 3]}}
+  ]})");
+  HeadlessBackend backend(60);
+  const Picture p = Shot(backend);
+  ASSERT_TRUE(p.s);
+  EXPECT_TRUE(Near(p.At(960 - 432, 540), 255, 0, 0)) << "near its own size: the drawing";
+  EXPECT_TRUE(Near(p.At(960 + 432, 540), 0, 0, 255)) << "five times larger: the SVG";
+}
+
+}  // namespace
+}  // namespace kick
