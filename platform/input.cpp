@@ -147,6 +147,9 @@ void Input::SourceDown(Engine& engine, const std::string& source, std::string_vi
   for (auto& o : engine.objects()) {
     Button* b = o->GetComponent<Button>();
     if (!b || !b->CanPress()) continue;
+    // Keys reach what a finger could reach: a panel over a button keeps its key
+    // away too, so Escape on the open pause panel resumes instead of pausing again.
+    if (o->ui() && HitTest(engine, screen_, UiRect(*o, screen_).center()).button != b) continue;
     const auto& names = gamepad ? b->gamepadButtons : b->keys;
     if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); }))
       targets.push_back(b);

@@ -8,8 +8,9 @@
 ///    slider count as part of that control;
 ///  - letting go over the same button is a click; a slider follows the pointer
 ///    that grabbed it until it lets go;
-///  - a key or gamepad button presses every live button that lists it and lets
-///    go of exactly those when it comes up; repeats are ignored.
+///  - a key or gamepad button presses every live button that lists it and that a
+///    finger could reach at its centre, and lets go of exactly those when it
+///    comes up; repeats are ignored.
 #include <cstdint>
 #include <climits>
 #include <map>

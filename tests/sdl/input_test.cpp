@@ -139,10 +139,13 @@ TEST_F(InputTest, AKeyPressesEveryLiveButtonCarryingItAndIgnoresRepeats) {
 
 TEST_F(InputTest, APanelOverAButtonKeepsItOutOfReach) {
   // The panel comes later in scene order, so it is drawn over the button.
-  Load(ButtonJson("Play", kLeftUi, 1) + R"(, {"name": "Panel", "ui": {"stretch": true}, "image": {"color": [0, 0, 0, 128]},
+  Load(ButtonJson("Play", kLeftUi, 1, R"(, "keys": ["Escape"])") +
+       R"(, {"name": "Panel", "ui": {"stretch": true}, "image": {"color": [0, 0, 0, 128]},
     "children": [{"name": "Caption", "ui": {"stretch": true}, "text": {"text": "Paused"}}]})");
   Down(1, At("Play"));
   Up(1, At("Play"));
+  input.KeyDown(*f.engine, "Escape");  // its key is out of reach as well
+  input.KeyUp(*f.engine, "Escape");
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(HitTest(*f.engine, screen, UiRect(*f.engine->Find("Play"), screen).center()).object,
             f.engine->Find("Panel"));
