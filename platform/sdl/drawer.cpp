@@ -87,6 +87,16 @@ SDL_Texture* SceneDrawer::White() {
 
 namespace {
 
+/// SDL_image leaks a little when it fails to parse an SVG; a file that does not
+/// even look like one is turned away before it gets that far.
+SDL_Surface* LoadSvg(SDL_RWops* rw, int w, int h) {
+  if (!IMG_isSVG(rw)) {
+    SDL_SetError("not an SVG picture");
+    return nullptr;
+  }
+  return IMG_LoadSizedSVG_RW(rw, w, h);
+}
+
 std::string PrerenderedPath(const std::string& svgPath) { return "prerendered/" + svgPath + ".png"; }
 
 /// Reads a PNG's size from its header without decoding it.
@@ -131,7 +141,7 @@ float SceneDrawer::NaturalAspect(const std::string& path) {
     auto file = assets_.Resolve(path);
     RwPtr rw(file ? SDL_RWFromFile(file->string().c_str(), "rb") : nullptr);
     if (!file) SDL_SetError("not a path inside the assets");
-    SurfacePtr probe(rw ? IMG_LoadSizedSVG_RW(rw.get(), 0, 256) : nullptr);
+    SurfacePtr probe(rw ? LoadSvg(rw.get(), 0, 256) : nullptr);
     if (!probe || probe->h <= 0) {
       LoadFailed("sprite", path);
       return 0;
@@ -188,7 +198,7 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
   RwPtr rw(SDL_RWFromFile(file->string().c_str(), "rb"));
   SurfacePtr surface;
   if (rw) {
-    if (IsSvg(loadPath)) surface.reset(IMG_LoadSizedSVG_RW(rw.get(), rasterW, rasterH));
+    if (IsSvg(loadPath)) surface.reset(LoadSvg(rw.get(), rasterW, rasterH));
     else surface.reset(IMG_Load_RW(rw.release(), 1));
   }
   if (!surface) {
