@@ -43,7 +43,8 @@ int Run(const kick::Options& opt) {
   std::unique_ptr<kick::Backend> backend;
   kick::Input* input = nullptr;
   if (opt.headless) {
-    auto headless = std::make_unique<kick::HeadlessBackend>(opt.fps);
+    auto headless = opt.windowGiven ? std::make_unique<kick::HeadlessBackend>(opt.fps, opt.width, opt.height)
+                                    : std::make_unique<kick::HeadlessBackend>(opt.fps);
     input = &headless->input();
     backend = std::move(headless);
   } else {

@@ -38,7 +38,7 @@ const char* UsageText() {
          "  --assets DIR          asset folder (default: assets next to the executable)\n"
          "  --seed N              seed of the random source\n"
          "  --fullscreen          start fullscreen (F11 toggles)\n"
-         "  --window WxH          window size (default 1280x720)\n"
+         "  --window WxH          window size (default 1280x720; headless: 1920x1080)\n"
          "  --help                this text\n";
 }
 
@@ -90,8 +90,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!v) return std::nullopt;
       const auto x = v->find('x');
       if (x == std::string::npos || !ParseNumber(v->substr(0, x), o.width) || !ParseNumber(v->substr(x + 1), o.height) ||
-          o.width < 64 || o.height < 64)
+          o.width < 64 || o.height < 64 || o.width > 8192 || o.height > 8192)
         return bad(*v);
+      o.windowGiven = true;
     } else if (a == "--scene" || a == "--prefs" || a == "--assets" || a == "--script" || a == "--screenshot-dir") {
       auto* v = value("a value");
       if (!v) return std::nullopt;

@@ -19,7 +19,10 @@ struct Options {
   std::string screenshotDir;
   std::optional<std::uint64_t> seed;
   bool fullscreen = false;
+  /// Window size in pixels; headless runs draw 1920x1080 unless --window is given,
+  /// so scripts can look at the game on any screen shape.
   int width = 1280, height = 720;
+  bool windowGiven = false;
   bool help = false;
 };
 

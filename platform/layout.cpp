@@ -49,10 +49,12 @@ Rect LayoutRect(const UiLayout& l, const Rect& parent) {
   return {at.x - l.pivot.x * l.size.x, at.y - l.pivot.y * l.size.y, l.size.x, l.size.y};
 }
 
+Rect RootRect(const UiLayout& l, const Screen& screen) { return l.safeArea ? screen.safeArea() : screen.canvas(); }
+
 Rect UiRect(const GameObject& o, const Screen& screen) {
   if (!o.ui()) return screen.canvas();
   const GameObject* p = o.parent();
-  const Rect parent = p && p->ui() ? UiRect(*p, screen) : screen.canvas();
+  const Rect parent = p && p->ui() ? UiRect(*p, screen) : RootRect(*o.ui(), screen);
   return LayoutRect(*o.ui(), parent);
 }
 

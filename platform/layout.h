@@ -61,6 +61,9 @@ struct Screen {
   Rect CanvasToPixels(const Rect& r) const;
 };
 
+/// What a root element (one without a UI parent) is laid out in: the whole
+/// canvas, or the centred design area when it asks for the safe area.
+Rect RootRect(const UiLayout& l, const Screen& screen);
 /// The rectangle of an element laid out by `l` inside `parent` (canvas coordinates).
 Rect LayoutRect(const UiLayout& l, const Rect& parent);
 /// The canvas rectangle of a UI object: laid out in its parent's rectangle when

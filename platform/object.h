@@ -23,7 +23,10 @@ class Body;
 /// canvas. `anchor` is a point of the parent's rectangle (0,0 bottom left .. 1,1
 /// top right; the screen when there is no UI parent), `offset` moves the element's
 /// pivot from there, `size` is its size. With `stretch` the element spans its
-/// parent's rectangle, shrunk by `inset` pixels on each side.
+/// parent's rectangle, shrunk by `inset` pixels on each side. A root element with
+/// `safeArea` is placed in the centred 1920x1080 area that every screen shows
+/// instead of the whole screen, so it lines up with the world (a HUD beside world
+/// sprites) on tall and wide screens alike.
 struct UiLayout {
   Vec2 anchor{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -31,6 +34,7 @@ struct UiLayout {
   Vec2 size{100, 100};
   bool stretch = false;
   float inset = 0;
+  bool safeArea = false;
 };
 
 class GameObject : public std::enable_shared_from_this<GameObject> {

@@ -413,7 +413,7 @@ void Build::Tree(const json& j, GameObject* parent, const std::string& where) {
 void Build::Builtins(GameObject& o, const json& j, const In& in) {
   if (auto it = j.find("ui"); it != j.end()) {
     const In u = in.At("ui");
-    u.Keys(*it, {"anchor", "pivot", "offset", "size", "stretch", "inset"});
+    u.Keys(*it, {"anchor", "pivot", "offset", "size", "stretch", "inset", "safeArea"});
     UiLayout l;
     Opt(*it, "anchor", u, l.anchor, AsVec2);
     Opt(*it, "pivot", u, l.pivot, AsVec2);
@@ -421,6 +421,7 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     Opt(*it, "size", u, l.size, AsVec2);
     Opt(*it, "stretch", u, l.stretch, AsBool);
     Opt(*it, "inset", u, l.inset, AsFloat);
+    Opt(*it, "safeArea", u, l.safeArea, AsBool);
     o.ui() = l;
   }
   if (auto it = j.find("body"); it != j.end()) {

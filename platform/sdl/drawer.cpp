@@ -373,7 +373,7 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
   for (const auto& op : engine.objects()) {
     const GameObject& o = *op;
     if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
-    Visual parent{screen.canvas()};
+    Visual parent{RootRect(*o.ui(), screen)};
     if (const GameObject* p = o.parent(); p && p->ui()) {
       auto it = drawn.find(p);
       if (it == drawn.end()) continue;  // the parent was not drawn, so neither is this

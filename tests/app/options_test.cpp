@@ -42,6 +42,7 @@ TEST(Options, EveryOptionLandsInItsField) {
   EXPECT_TRUE(o->fullscreen);
   EXPECT_EQ(o->width, 2340);
   EXPECT_EQ(o->height, 1080);
+  EXPECT_TRUE(o->windowGiven);
 }
 
 TEST(Options, BadCommandLinesAreRefusedWithAReason) {
@@ -56,6 +57,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
       {{"--seconds", "nan"}, "--seconds"},
       {{"--seconds", "1e999"}, "--seconds"},
       {{"--window", "1280"}, "--window"},
+      {{"--window", "100000x100"}, "--window"},
       {{"--window", "10x10"}, "--window"},
       {{"--seed", "-3"}, "--seed"},
       {{"--scene"}, "--scene"},

@@ -84,6 +84,24 @@ TEST_P(EveryShape, WorldOriginIsTheScreenCentreAtTenUnitsPerDesignHeight) {
   EXPECT_NEAR(right.x - origin.x, 108 * s.scale, 0.05f);
 }
 
+TEST_P(EveryShape, SafeAreaElementsLineUpWithTheWorldOthersWithTheScreen) {
+  const Shape& sh = GetParam();
+  const Screen s = Screen::ForPixels(sh.w, sh.h);
+  test::SceneFixture f;
+  auto& hud = f.engine->CreateObject("hud");
+  UiLayout l;
+  l.anchor = l.pivot = {0.5f, 1};
+  l.size = {700, 140};
+  l.safeArea = true;
+  hud.ui() = l;
+  auto& corner = f.engine->CreateObject("corner");
+  l.safeArea = false;
+  corner.ui() = l;
+  const float worldTop = s.CanvasToPixels(s.WorldToCanvas({0, 5})).y;  // top of the design area
+  EXPECT_NEAR(s.CanvasToPixels(UiRect(hud, s)).y, worldTop, 0.05f) << sh.name;
+  EXPECT_NEAR(s.CanvasToPixels(UiRect(corner, s)).y, 0, 0.05f) << sh.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, EveryShape, ::testing::ValuesIn(kShapes));
 
 TEST(Layout, ChildrenLayOutInTheirParentsRectangle) {
