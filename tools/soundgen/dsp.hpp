@@ -20,6 +20,13 @@ using Buffer = std::vector<float>;
 std::size_t samplesFor(double seconds);
 double midiToHz(double midi);
 double dbToGain(double db);
+/// Seconds since the start of a buffer at sample `i`.
+inline double timeOf(std::size_t i) { return static_cast<double>(i) / kSampleRate; }
+/// 0 below 0, 1 above 1, an S-curve between: for fades that start and end smoothly.
+inline double smoothstep(double x) {
+    const double t = x < 0.0 ? 0.0 : x > 1.0 ? 1.0 : x;
+    return t * t * (3.0 - 2.0 * t);
+}
 
 // The std distributions are implementation-defined, so a build on another
 // standard library would produce different bytes. SplitMix64 plus our own

@@ -9,13 +9,6 @@ namespace soundgen {
 
 namespace {
 
-double timeOf(std::size_t i) { return static_cast<double>(i) / kSampleRate; }
-
-double smoothstep(double x) {
-    const double t = std::clamp(x, 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
-}
-
 // Adds a little of an open-air room so effects do not sound pasted on.
 void addAmbience(Buffer& b, double size, double damp, double wet) {
     Reverb room(size, damp);

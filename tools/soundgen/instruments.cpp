@@ -8,13 +8,6 @@ namespace soundgen {
 
 namespace {
 
-double timeOf(std::size_t i) { return static_cast<double>(i) / kSampleRate; }
-
-double smoothstep(double x) {
-    const double t = std::clamp(x, 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
-}
-
 // Brings a fixed-length hit to exactly zero over its last 30 ms, so cutting
 // the render there leaves no step.
 double taper(double t, double length) { return 1.0 - smoothstep((t - (length - 0.03)) / 0.03); }
