@@ -57,7 +57,7 @@ int Run(const kick::Options& opt) {
     input = &window->input();
     backend = std::move(window);
   }
-  engine.audio().set_device(kick::OpenAudio(engine.assets(), engine.log(), opt.headless));
+  engine.audio().SetDevice(kick::OpenAudio(engine.assets(), engine.log(), opt.headless));
   if (!engine.LoadSceneNow(opt.scene)) return 1;
 
   if (!opt.script.empty()) {

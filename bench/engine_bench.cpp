@@ -31,7 +31,7 @@ void BM_FrameWithObjects(benchmark::State& state) {
   for (int i = 0; i < state.range(0); ++i) {
     auto& o = e.CreateObject("o" + std::to_string(i));
     o.AddComponent<Ticker>();
-    o.AddComponent<kick::Text>().set_text("90");
+    o.AddComponent<kick::Text>().SetText("90");
   }
   for (auto _ : state) e.Frame(1.0f / 60);
 }

@@ -64,7 +64,7 @@ void Ball::OnTriggerEnter(GameObject& other) {
   if (other.CompareTag("GoalsLeft") && live) GoalSequence(false);
   if (other.CompareTag("BehindGoal")) {
     if (Body* b = gameObject().body()) {
-      b->set_velocity({0, 0});
+      b->SetVelocity({0, 0});
       b->SetRotation(0);
     }
   }

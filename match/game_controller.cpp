@@ -27,7 +27,7 @@ constexpr Vec3 kPlayerSpot{-6.51f, -2.264093f, 0};
 constexpr Vec2 kKickoffPush{-100, 200};
 
 void Write(const Ref<Text>& label, std::string text) {
-  if (Text* t = label.get()) t->set_text(std::move(text));
+  if (Text* t = label.get()) t->SetText(std::move(text));
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ Routine GameController::WaitContinueMatch(bool winPlayer) {
   GameObject* ball = _ball.get();
   if (ball) {
     ball->SetPosition(kBallSpot);
-    if (Body* b = ball->body()) b->set_velocity({0, 0});
+    if (Body* b = ball->body()) b->SetVelocity({0, 0});
   }
   // Only positions: the characters keep whatever velocity they had.
   if (GameObject* ai = _AI.get()) ai->SetPosition(kAISpot);
@@ -147,12 +147,12 @@ void GameController::ShowPausePanel(bool on) {
 
 void GameController::ButtonPause() {
   ShowPausePanel(true);
-  engine().time().set_timeScale(0);
+  engine().time().SetTimeScale(0);
 }
 
 void GameController::ButtonResume() {
   ShowPausePanel(false);
-  engine().time().set_timeScale(1);
+  engine().time().SetTimeScale(1);
 }
 
 void GameController::ButtonRestart() {
@@ -162,7 +162,7 @@ void GameController::ButtonRestart() {
   number_GoalsLeft = 0;
   timeMatch = kMatchSeconds;
   ShowPausePanel(false);
-  engine().time().set_timeScale(1);
+  engine().time().SetTimeScale(1);
 }
 
 void GameController::ButtonExit() {
@@ -170,7 +170,7 @@ void GameController::ButtonExit() {
   // "Menu" is loaded before "EndGame" would be.
   timeMatch = 0;
   ShowPausePanel(false);
-  engine().time().set_timeScale(1);
+  engine().time().SetTimeScale(1);
   StartRoutine(ButtonExit(delay));
   LogLine("Menu");
 }

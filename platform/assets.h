@@ -12,7 +12,7 @@ class AssetStore {
  public:
   explicit AssetStore(std::filesystem::path root = {}) : root_(std::move(root)) {}
   const std::filesystem::path& root() const { return root_; }
-  void set_root(std::filesystem::path root) { root_ = std::move(root); }
+  void SetRoot(std::filesystem::path root) { root_ = std::move(root); }
 
   /// A relative path that stays inside the root: no absolute paths, no "..",
   /// so that scene data can never reach files outside the game's assets.

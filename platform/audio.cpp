@@ -16,7 +16,7 @@ bool SilentAudio::IsPlaying(VoiceId voice) const { return looping_.count(voice) 
 
 Audio::Audio() : device_(std::make_unique<SilentAudio>()) {}
 
-void Audio::set_device(std::unique_ptr<AudioDevice> d) {
+void Audio::SetDevice(std::unique_ptr<AudioDevice> d) {
   device_ = d ? std::move(d) : std::make_unique<SilentAudio>();
   device_->SetMasterVolume(master_);
 }

@@ -44,7 +44,7 @@ class Audio {
  public:
   Audio();
   /// Installs a device; the engine starts with a silent one.
-  void set_device(std::unique_ptr<AudioDevice> d);
+  void SetDevice(std::unique_ptr<AudioDevice> d);
   AudioDevice& device() { return *device_; }
   float masterVolume() const { return master_; }
   /// Clamped to 0..1.

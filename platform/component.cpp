@@ -7,7 +7,7 @@ namespace kick {
 
 Engine& Component::engine() const { return object_->engine(); }
 
-void Component::set_enabled(bool on) {
+void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   OnActivityChanged();

@@ -56,7 +56,7 @@ class Component : public std::enable_shared_from_this<Component> {
   const std::string& typeName() const { return typeName_; }
 
   bool enabled() const { return enabled_; }
-  void set_enabled(bool on);
+  void SetEnabled(bool on);
   /// Active object, component on, not pending removal.
   bool isLive() const;
 

@@ -12,7 +12,7 @@ Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       random_(config_.seeded ? config_.seed : std::random_device{}()),
       assets_(config_.assetRoot) {
-  log_.set_echo(config_.echoLog);
+  log_.SetEcho(config_.echoLog);
   prefs_ = std::make_unique<PrefStore>(config_.prefsFile, [this](std::string_view l) { log_.Line(l); });
   physics_ = std::make_unique<Physics>(*this);
   loader_ = std::make_unique<SceneLoader>(*this);
@@ -41,7 +41,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
   }
   DestroyAllExceptSurvivors();
   activeScene_ = name;
-  physics_->set_gravity(tree->gravity);
+  physics_->SetGravity(tree->gravity);
   Commit(std::move(tree->objects));
   return true;
 }

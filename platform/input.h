@@ -66,7 +66,7 @@ int StickDirection(float value, int previous);
 
 class Input {
  public:
-  void set_screen(const Screen& s) { screen_ = s; }
+  void SetScreen(const Screen& s) { screen_ = s; }
   const Screen& screen() const { return screen_; }
 
   /// Pointer positions are fractions of the window, 0..1, y down.

@@ -18,7 +18,7 @@ class Log {
   const std::vector<std::string>& lines() const { return lines_; }
   bool Contains(std::string_view text) const;
   /// Turns the copy to standard output off (tests keep their output quiet).
-  void set_echo(bool on) { echo_ = on; }
+  void SetEcho(bool on) { echo_ = on; }
   void AddListener(Listener l) { listeners_.push_back(std::move(l)); }
 
  private:

@@ -46,7 +46,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   const std::string& name() const { return name_; }
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
 
   /// Its own active flag.

@@ -43,7 +43,7 @@ Physics::Physics(Engine& engine)
 
 Physics::~Physics() { world_->SetContactListener(nullptr); }
 
-void Physics::set_gravity(Vec2 g) { world_->SetGravity(ToB2(g)); }
+void Physics::SetGravity(Vec2 g) { world_->SetGravity(ToB2(g)); }
 Vec2 Physics::gravity() const { return FromB2(world_->GetGravity()); }
 
 void Physics::OnBegin(b2Fixture* a, b2Fixture* b) {
@@ -235,13 +235,13 @@ float Body::actualMass() const { return body_ ? body_->GetMass() : 0; }
 
 Vec2 Body::velocity() const { return body_ ? FromB2(body_->GetLinearVelocity()) : Vec2{}; }
 
-void Body::set_velocity(Vec2 v) {
+void Body::SetVelocity(Vec2 v) {
   if (body_) body_->SetLinearVelocity(ToB2(v));
 }
 
 float Body::angularVelocity() const { return body_ ? body_->GetAngularVelocity() * kDegPerRad : 0; }
 
-void Body::set_angularVelocity(float degreesPerSecond) {
+void Body::SetAngularVelocity(float degreesPerSecond) {
   if (body_) body_->SetAngularVelocity(degreesPerSecond / kDegPerRad);
 }
 

@@ -58,10 +58,10 @@ class Body : public Component {
 
   /// Scene units per second.
   Vec2 velocity() const;
-  void set_velocity(Vec2 v);
+  void SetVelocity(Vec2 v);
   /// Degrees per second, counter-clockwise.
   float angularVelocity() const;
-  void set_angularVelocity(float degreesPerSecond);
+  void SetAngularVelocity(float degreesPerSecond);
   /// A continuous force for the next step: velocity changes by force x step / mass.
   void AddForce(Vec2 force);
   /// Rotation of the body (degrees); same as rotating its object.
@@ -110,7 +110,7 @@ class Collider : public Component {
   /// Trigger zones report overlaps; solid colliders block. Safe at any time.
   void SetTrigger(bool on);
   /// True while it takes part in physics (on, object active, not being removed).
-  bool live() const { return fixture_ != nullptr; }
+  bool inWorld() const { return fixture_ != nullptr; }
 
   void Attach() override;
   void Detach() override;
@@ -142,7 +142,7 @@ class Physics {
   Physics& operator=(const Physics&) = delete;
 
   b2World& world() { return *world_; }
-  void set_gravity(Vec2 g);
+  void SetGravity(Vec2 g);
   Vec2 gravity() const;
 
   /// One Box2D step, then every moving body's object takes the body's pose.

@@ -397,7 +397,7 @@ void Build::Tree(const json& j, GameObject* parent, const std::string& where) {
     o->SetLocalPosition({});
     o->SetLocalRotation(0);
   }
-  if (auto it = j.find("tag"); it != j.end()) o->set_tag(in.At("tag").Str(*it));
+  if (auto it = j.find("tag"); it != j.end()) o->SetTag(in.At("tag").Str(*it));
   if (auto it = j.find("active"); it != j.end()) o->SetActive(in.At("active").Bool(*it));
   if (auto it = j.find("position"); it != j.end()) o->SetLocalPosition(in.At("position").V3(*it));
   if (auto it = j.find("rotation"); it != j.end()) o->SetLocalRotation(in.At("rotation").Float(*it));
@@ -485,7 +485,7 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
         }
       }
       if (auto t = d.find("trigger"); t != d.end()) col.InitTrigger(c.At("trigger").Bool(*t));
-      if (auto en = d.find("enabled"); en != d.end()) col.set_enabled(c.At("enabled").Bool(*en));
+      if (auto en = d.find("enabled"); en != d.end()) col.SetEnabled(c.At("enabled").Bool(*en));
     }
   }
   if (auto it = j.find("sprite"); it != j.end()) {
@@ -497,7 +497,7 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     Opt(*it, "order", s, r.order, AsInt);
     Opt(*it, "color", s, r.color, AsColor);
     Opt(*it, "flipX", s, r.flipX, AsBool);
-    if (auto en = it->find("enabled"); en != it->end()) r.set_enabled(s.At("enabled").Bool(*en));
+    if (auto en = it->find("enabled"); en != it->end()) r.SetEnabled(s.At("enabled").Bool(*en));
   }
   if ((j.contains("image") || j.contains("text") || j.contains("button") || j.contains("slider")) && !o.ui())
     Fail(in.obj, "ui", "a UI element needs a \"ui\" layout");
@@ -508,13 +508,13 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     OptSprite(*it, "sprite", s, im.sprite);
     Opt(*it, "color", s, im.color, AsColor);
     Opt(*it, "preserveAspect", s, im.preserveAspect, AsBool);
-    if (auto en = it->find("enabled"); en != it->end()) im.set_enabled(s.At("enabled").Bool(*en));
+    if (auto en = it->find("enabled"); en != it->end()) im.SetEnabled(s.At("enabled").Bool(*en));
   }
   if (auto it = j.find("text"); it != j.end()) {
     const In s = in.At("text");
     s.Keys(*it, {"text", "size", "color", "align", "bold", "outline"});
     auto& t = o.AddComponent<Text>();
-    if (auto p = it->find("text"); p != it->end()) t.set_text(s.At("text").Str(*p));
+    if (auto p = it->find("text"); p != it->end()) t.SetText(s.At("text").Str(*p));
     Opt(*it, "size", s, t.fontSize, AsFloat);
     Opt(*it, "color", s, t.color, AsColor);
     Opt(*it, "bold", s, t.bold, AsBool);
@@ -596,7 +596,7 @@ void Build::Components() {
       if (!k) Fail(c.obj, c.At("class").field, "unknown class \"" + cls + "\"");
       auto comp = k->make();
       d.obj->Adopt(comp, cls);
-      if (auto en = e.find("enabled"); en != e.end()) comp->set_enabled(c.At("enabled").Bool(*en));
+      if (auto en = e.find("enabled"); en != e.end()) comp->SetEnabled(c.At("enabled").Bool(*en));
       const json* fields = nullptr;
       if (auto f = e.find("fields"); f != e.end()) fields = &c.At("fields").Obj(*f);
       made.push_back({d.obj, comp, fields, c.At("fields")});

@@ -30,7 +30,7 @@ class Time {
 
   /// Global multiplier of game time; the game uses 0 (paused) and 1. Negative
   /// values would run time backwards and are taken as 0.
-  void set_timeScale(float s) { timeScale_ = s > 0 ? s : 0; }
+  void SetTimeScale(float s) { timeScale_ = s > 0 ? s : 0; }
 
  private:
   friend class Engine;

@@ -58,7 +58,7 @@ class Text : public Component {
  public:
   static constexpr std::string_view kTypeName = "Text";
   const std::string& text() const { return text_; }
-  void set_text(std::string t) { text_ = std::move(t); }
+  void SetText(std::string t) { text_ = std::move(t); }
   /// Logical pixels (the canvas is 1080 high).
   float fontSize = 48;
   Color color;

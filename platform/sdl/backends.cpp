@@ -63,7 +63,7 @@ bool SavePng(SDL_Surface* surface, const std::filesystem::path& file, std::strin
 
 HeadlessBackend::HeadlessBackend(int fps, int width, int height)
     : fps_(std::max(fps, 1)), width_(std::clamp(width, 1, 8192)), height_(std::clamp(height, 1, 8192)) {
-  input_.set_screen(Screen::ForPixels(width_, height_));
+  input_.SetScreen(Screen::ForPixels(width_, height_));
 }
 
 HeadlessBackend::~HeadlessBackend() {
@@ -134,7 +134,7 @@ std::unique_ptr<WindowBackend> WindowBackend::Open(const WindowConfig& config, s
     *error = std::string("cannot draw into the window: ") + SDL_GetError();
     return nullptr;
   }
-  b->input_.set_screen(b->CurrentScreen());
+  b->input_.SetScreen(b->CurrentScreen());
   return b;
 }
 
@@ -175,7 +175,7 @@ void WindowBackend::ToggleFullscreen() {
 }
 
 bool WindowBackend::PollEvents(Engine& engine) {
-  input_.set_screen(CurrentScreen());
+  input_.SetScreen(CurrentScreen());
   bool open = true;
   SDL_Event e;
   float nx = 0, ny = 0;
@@ -186,7 +186,7 @@ bool WindowBackend::PollEvents(Engine& engine) {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_.CancelAll();
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input_.set_screen(CurrentScreen());
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input_.SetScreen(CurrentScreen());
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         input_.CancelAll();
@@ -276,7 +276,7 @@ float WindowBackend::NextFrameSeconds() {
 
 void WindowBackend::Present(Engine& engine) {
   const Screen s = CurrentScreen();
-  input_.set_screen(s);
+  input_.SetScreen(s);
   Drawer(engine).Draw(engine, s);
   SDL_RenderPresent(renderer_);
 }

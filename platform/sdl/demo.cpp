@@ -36,9 +36,9 @@ void DemoBoard::SetVolume(float volume) {
 }
 
 void DemoBoard::Show() {
-  if (Text* t = counterLabel.get()) t->set_text("Clicks: " + std::to_string(clicks_));
+  if (Text* t = counterLabel.get()) t->SetText("Clicks: " + std::to_string(clicks_));
   if (Text* t = volumeLabel.get())
-    t->set_text("Volume " + std::to_string(std::lround(engine().audio().masterVolume() * 100)) + "%");
+    t->SetText("Volume " + std::to_string(std::lround(engine().audio().masterVolume() * 100)) + "%");
 }
 
 void RegisterDemoComponents(ComponentRegistry& registry) {

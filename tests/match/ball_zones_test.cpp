@@ -121,8 +121,8 @@ TEST_P(MatchBallZones, CrossbarAndBehindGoalActAlwaysGoalsAndGroundOnlyInLivePla
   EXPECT_EQ(f.Plays("SCrossbar"), 1);
 
   Body& body = *f.Obj("Ball").body();
-  body.set_velocity({4, -3});
-  body.set_angularVelocity(90);
+  body.SetVelocity({4, -3});
+  body.SetAngularVelocity(90);
   f.Obj("Ball").SetRotation(30);
   f.Enter("BehindGoal");
   EXPECT_EQ(body.velocity(), Vec2(0, 0));
@@ -217,7 +217,7 @@ TEST(MatchSceneZones, ABallFlyingOverAGoalComesBackOntoThePitch) {
     const float sx = side[0] == 'L' ? -1.0f : 1.0f;
     // Flying high towards the corner behind the goal.
     m.ball().SetPosition({sx * 6.5f, 3.5f});
-    m.ballBody().set_velocity({sx * 8, 1});
+    m.ballBody().SetVelocity({sx * 8, 1});
     ASSERT_GT(m.Until([&] { return m.Plays("SoundCrossbarHit") > 0; }, 3), 0) << side;
     // Off the goal's roof and back on the pitch, not in either goal.
     ASSERT_GT(m.Until([&] { return m.ball().position().y < -2.5f; }, 8), 0) << side;

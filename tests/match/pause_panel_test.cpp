@@ -15,7 +15,7 @@ TEST(MatchPause, FreezesClockGoalPauseAndPhysicsWhileTheHudIsStillWritten) {
   ASSERT_GE(m.ScoreInto("GoalsRight"), 0);
   RunSeconds(*m.e, 1);
   const std::string clock = m.Label("Clock");
-  m.ballBody().set_velocity({3, 4});
+  m.ballBody().SetVelocity({3, 4});
   const Vec3 ballAt = m.ball().position();
 
   m.Click("ButtonPause");
@@ -59,7 +59,7 @@ TEST(MatchRestart, DuringAGoalPauseZeroesAtOnceAndTheKickoffStillComes) {
   RunSeconds(*m.e, 1);
   m.Click("ButtonPause");
   // A ball in flight when paused flies on from the centre spot.
-  m.ballBody().set_velocity({2, 3});
+  m.ballBody().SetVelocity({2, 3});
   m.Click("ButtonRestart");
   EXPECT_EQ(m.ball().position(), Vec3(0, 2.35f, 0));
   EXPECT_EQ(m.ballBody().velocity(), Vec2(2, 3));

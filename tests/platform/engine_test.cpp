@@ -51,10 +51,10 @@ TEST(FrameLoop, FirstFrameWaitsForActiveObjectAndEnabledComponent) {
   RunFrames(*f.engine, 3);
   EXPECT_EQ(j, (std::vector<std::string>{}));
   o.SetActive(true);
-  r.set_enabled(false);
+  r.SetEnabled(false);
   RunFrames(*f.engine, 2);
   EXPECT_TRUE(j.empty());
-  r.set_enabled(true);
+  r.SetEnabled(true);
   f.engine->Frame(0.02f);
   ASSERT_GE(j.size(), 2u);
   EXPECT_EQ(j[0], "r.first");  // before its first step and frame, exactly once
@@ -74,12 +74,12 @@ TEST(FrameLoop, StallRunsAtMostTheCapOfPhysicsSteps) {
 TEST(FrameLoop, TimeScaleZeroStopsStepsButNotFrames) {
   SceneFixture f;
   auto& r = f.engine->CreateObject("o").AddComponent<Recorder>();
-  f.engine->time().set_timeScale(0);
+  f.engine->time().SetTimeScale(0);
   RunFrames(*f.engine, 30);
   EXPECT_EQ(r.steps, 0);
   EXPECT_EQ(r.frames, 30);
   EXPECT_EQ(f.engine->time().now(), 0.0);
-  f.engine->time().set_timeScale(1);
+  f.engine->time().SetTimeScale(1);
   RunFrames(*f.engine, 30);
   EXPECT_GT(r.steps, 20);
 }
@@ -104,8 +104,8 @@ TEST(Tags, FindSeesActiveObjectsOnly) {
   auto& parent = f.engine->CreateObject("parent");
   auto& a = f.engine->CreateObject("a", &parent);
   auto& b = f.engine->CreateObject("b");
-  a.set_tag("Ball");
-  b.set_tag("Ball");
+  a.SetTag("Ball");
+  b.SetTag("Ball");
   EXPECT_EQ(f.engine->FindWithTag("Ball"), &a);
   EXPECT_EQ(f.engine->FindAllWithTag("Ball").size(), 2u);
   parent.SetActive(false);  // inactive through its parent

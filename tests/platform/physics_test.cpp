@@ -19,11 +19,11 @@ constexpr float kStep = Time::kFixedStep;
 struct World {
   SceneFixture f;
   Engine& e = *f.engine;
-  World() { e.physics().set_gravity({0, 0}); }
+  World() { e.physics().SetGravity({0, 0}); }
 
   GameObject& Zone(const std::string& name, Vec2 at, Vec2 size, bool trigger = true) {
     auto& o = e.CreateObject(name);
-    o.set_tag(name);
+    o.SetTag(name);
     o.SetPosition(at);
     auto& c = o.AddComponent<Collider>();
     c.size = size;
@@ -32,7 +32,7 @@ struct World {
   }
   GameObject& Ball(Vec2 at, BodyType type = BodyType::Dynamic) {
     auto& o = e.CreateObject("ball");
-    o.set_tag("Ball");
+    o.SetTag("Ball");
     o.SetPosition(at);
     auto& b = o.AddComponent<Body>();
     b.type = type;
@@ -78,11 +78,11 @@ TEST(Triggers, ReachSwitchedOffComponentsOfTheColliderAndItsBody) {
   World w;
   auto& zone = w.Zone("Goal", {0, 0}, {2, 2});
   auto& zoneRec = zone.AddComponent<Recorder>();
-  zoneRec.set_enabled(false);
+  zoneRec.SetEnabled(false);
   auto& ball = w.Ball({0, 3});
   // A trigger on a child of the ball: moved by the ball's body, heard by both.
   auto& reach = w.e.CreateObject("reach", &ball);
-  reach.set_tag("Reach");
+  reach.SetTag("Reach");
   auto& reachCol = reach.AddComponent<Collider>();
   reachCol.shape = ColliderShape::Circle;
   reachCol.radius = 0.5f;
@@ -128,12 +128,12 @@ TEST(Triggers, AColliderSwitchedOffAndOnEvenWithASleepingBodyInside) {
   w.Steps(1);
   ASSERT_EQ(rec.enters, 1);
   auto* col = zone.GetComponent<Collider>();
-  col->set_enabled(false);
-  EXPECT_FALSE(col->live());
+  col->SetEnabled(false);
+  EXPECT_FALSE(col->inWorld());
   w.Steps(1);
   EXPECT_EQ(rec.exits, 1);
   ball.body()->b2()->SetAwake(false);  // Box2D would never begin a contact with it
-  col->set_enabled(true);
+  col->SetEnabled(true);
   w.Steps(1);
   EXPECT_EQ(rec.enters, 2);
   // Deactivating the zone's object ends the overlap the same way.
@@ -221,14 +221,14 @@ TEST(Bodies, KeepTheirMassWhenCollidersChange) {
 TEST(Bodies, MoveAtMostTwoUnitsPerStep) {
   World w;
   auto& ball = w.Ball({0, 0});
-  ball.body()->set_velocity({500, 0});
+  ball.body()->SetVelocity({500, 0});
   w.Steps(1);
   EXPECT_NEAR(ball.position().x, 2.0f, 1e-4);  // Box2D's b2_maxTranslation
 }
 
 TEST(Bodies, TheObjectFollowsTheBodyAndTeleportsIt) {
   World w;
-  w.e.physics().set_gravity({0, -10});
+  w.e.physics().SetGravity({0, -10});
   auto& ball = w.Ball({0, 0});
   w.Steps(10);
   EXPECT_LT(ball.position().y, -0.1f);

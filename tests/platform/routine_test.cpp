@@ -89,10 +89,10 @@ TEST(Routines, TimeScaleZeroHoldsEveryWait) {
   auto& w = MakeWaiter(*f.engine, 0.5);
   f.engine->Frame(1.0f / 60);
   w.Begin();
-  f.engine->time().set_timeScale(0);
+  f.engine->time().SetTimeScale(0);
   RunFrames(*f.engine, 600);
   EXPECT_TRUE(w.resumedAt.empty());
-  f.engine->time().set_timeScale(1);
+  f.engine->time().SetTimeScale(1);
   RunFrames(*f.engine, 30);
   EXPECT_EQ(w.resumedAt.size(), 1u);
 }
@@ -102,7 +102,7 @@ TEST(Routines, GoOnWhileTheComponentIsSwitchedOff) {
   auto& w = MakeWaiter(*f.engine, 0.1);
   f.engine->Frame(1.0f / 60);
   w.Begin();
-  w.set_enabled(false);
+  w.SetEnabled(false);
   RunFrames(*f.engine, 10);
   EXPECT_EQ(w.resumedAt.size(), 1u);
 }

@@ -78,7 +78,7 @@ TEST(NoAudio, OneLineThenSilenceAndTheGameRuns) {
     EXPECT_NE(line.find(c.reason), std::string::npos) << line;
     EXPECT_EQ(line.substr(line.size() - 18), "; running silently") << line;
 
-    f.engine->audio().set_device(std::move(device));
+    f.engine->audio().SetDevice(std::move(device));
     test::RunFrames(*f.engine, 10);
     EXPECT_EQ(f.engine->Find("Whistle")->GetComponent<SoundSource>()->playCount(), 1) << c.what;
     EXPECT_EQ(f.engine->log().lines().size(), before + 1) << c.what << ": playing silently logs nothing more";

@@ -51,7 +51,7 @@ class InputTest : public ::testing::Test {
         .Handler("Released", &Probe::Released)
         .Handler("Clicked", &Probe::Clicked)
         .Handler("Volume", &Probe::Volume);
-    input.set_screen(screen);
+    input.SetScreen(screen);
   }
   void TearDown() override { Probe::journal = nullptr; }
 
@@ -176,7 +176,7 @@ TEST_F(InputTest, AButtonThatCannotBePressedIgnoresPointersAndKeys) {
   const Case cases[] = {
       {"inactive object", [](GameObject& o) { o.SetActive(false); }},
       {"not interactable", [](GameObject& o) { o.GetComponent<Button>()->interactable = false; }},
-      {"button switched off", [](GameObject& o) { o.GetComponent<Button>()->set_enabled(false); }},
+      {"button switched off", [](GameObject& o) { o.GetComponent<Button>()->SetEnabled(false); }},
   };
   for (const Case& c : cases) {
     Load(ButtonJson("Go", kLeftUi, 1, R"(, "keys": ["Return"])"));

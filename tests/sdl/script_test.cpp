@@ -27,7 +27,7 @@ class Tally : public Component {
   void VisitFields(FieldVisitor& v) override { v.Field("label", label); }
   void Add(int n) {
     count += n;
-    if (Text* t = label.get()) t->set_text("Count " + std::to_string(count));
+    if (Text* t = label.get()) t->SetText("Count " + std::to_string(count));
   }
   void Quit() { engine().Quit(); }
 };
@@ -162,7 +162,7 @@ TEST_F(ScriptTest, WaitCountsSimulatedSecondsWhateverTheTimeScale) {
   };
   const Case cases[] = {{1, 60, "1", 60}, {0, 60, "1", 60}, {0.5f, 30, "2", 60}, {1, 60, "0.5", 30}, {1, 60, "0", 0}};
   for (const Case& c : cases) {
-    f.engine->time().set_timeScale(c.timeScale);
+    f.engine->time().SetTimeScale(c.timeScale);
     EXPECT_EQ(Run(std::string("wait ") + c.wait, c.fps), 0);
     EXPECT_EQ(runner->frames(), c.frames) << "wait " << c.wait << " at " << c.fps << " fps, scale " << c.timeScale;
   }
