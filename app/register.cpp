@@ -13,7 +13,7 @@ namespace kick {
 namespace {
 
 void RegisterMatch(ComponentRegistry& r) {
-  r.Register<GameController>("GameController")
+  r.Register<GameController>()
       .Handler("ButtonPause", &GameController::ButtonPause)
       .Handler("ButtonResume", &GameController::ButtonResume)
       .Handler("ButtonRestart", &GameController::ButtonRestart)
@@ -29,15 +29,15 @@ void RegisterMatch(ComponentRegistry& r) {
       .Handler("FinalWhistle", &GameController::FinalWhistle)
       .Handler("PlayerHit", &GameController::PlayerHit)
       .Handler("Confetti", &GameController::Confetti);
-  r.Register<Ball>("Ball");
-  r.Register<SelfDestruct>("SelfDestruct");
+  r.Register<Ball>();
+  r.Register<SelfDestruct>();
   // Temporary: the menu's play button until the shell's navigation exists.
-  r.Register<SceneLink>("SceneLink").Handler("Open", &SceneLink::Open);
+  r.Register<SceneLink>().Handler("Open", &SceneLink::Open);
 }
 
 void RegisterPlayers(ComponentRegistry& r) {
-  r.Register<Player>("Player");
-  r.Register<AI>("AI");
+  r.Register<Player>();
+  r.Register<AI>();
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class SpriteRenderer;
 
 class Ball : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Ball";
+  KICK_COMPONENT(Ball);
 
   /// The person's and the computer's characters, found by tag at the first
   /// frame. The reach flags are always written on their components, whichever

@@ -25,7 +25,7 @@ class Text;
 
 class GameController : public Component {
  public:
-  static constexpr std::string_view kTypeName = "GameController";
+  KICK_COMPONENT(GameController);
 
   /// The registered controller of the current match. The first live controller
   /// wins; it reads as empty once that controller's scene is gone.

@@ -10,7 +10,7 @@ namespace kick {
 
 class SceneLink : public Component {
  public:
-  static constexpr std::string_view kTypeName = "SceneLink";
+  KICK_COMPONENT(SceneLink);
 
   /// The scene to open.
   std::string target;

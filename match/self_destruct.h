@@ -11,7 +11,7 @@ namespace kick {
 
 class SelfDestruct : public Component {
  public:
-  static constexpr std::string_view kTypeName = "SelfDestruct";
+  KICK_COMPONENT(SelfDestruct);
 
   /// Seconds of game time until the object removes itself.
   float lifetime = 1.5f;

@@ -15,12 +15,24 @@
 /// Removal is deferred to the end of the frame; a component pending removal gets
 /// no further hooks. Routines started by a component die with it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/fields.h"
 #include "platform/routine.h"
+
+/// Names a component class for scene data, dumps and the registry, from the class
+/// name itself, so the name in data can never drift from the class:
+///   class Ball : public Component {
+///     KICK_COMPONENT(Ball);
+///     ...
+/// The registry refuses to build a class whose KICK_COMPONENT names another.
+#define KICK_COMPONENT(Class)                           \
+ public:                                                \
+  static constexpr std::string_view kTypeName = #Class; \
+  using ComponentSelf = Class
 
 namespace kick {
 
@@ -42,8 +54,11 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual void OnTriggerEnter(GameObject& /*other*/) {}
   virtual void OnTriggerExit(GameObject& /*other*/) {}
 
-  /// Names every editor-set field once; used to load scene data.
+  /// Names every editor-set field once; used to load scene data and to dump it.
   virtual void VisitFields(FieldVisitor& /*v*/) {}
+  /// Checks what the fields cannot check one by one, after they are loaded
+  /// (a polygon's points, a sound without a clip). Runs before Attach.
+  virtual std::optional<FieldProblem> CheckFields() const { return std::nullopt; }
   /// Builds this component's own engine state after its fields are loaded
   /// (a collider creates its fixture, ...). Game components leave it alone.
   virtual void Attach() {}

@@ -5,6 +5,8 @@
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/scene_file.h"
+#include "platform/sound.h"
+#include "platform/ui.h"
 
 namespace kick {
 
@@ -16,6 +18,16 @@ Engine::Engine(EngineConfig config)
   prefs_ = std::make_unique<PrefStore>(config_.prefsFile, [this](std::string_view l) { log_.Line(l); });
   physics_ = std::make_unique<Physics>(*this);
   loader_ = std::make_unique<SceneLoader>(*this);
+  // The engine's own components go through the registry like the game's, so
+  // scene data and dumps treat every component the same way.
+  registry_.Register<Body>();
+  registry_.Register<Collider>();
+  registry_.Register<SpriteRenderer>();
+  registry_.Register<Image>();
+  registry_.Register<Text>();
+  registry_.Register<Button>();
+  registry_.Register<Slider>();
+  registry_.Register<SoundSource>();
 }
 
 Engine::~Engine() {

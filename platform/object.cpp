@@ -131,4 +131,14 @@ void GameObject::Adopt(std::shared_ptr<Component> c, std::string typeName) {
   }
 }
 
+void VisitLayoutFields(FieldVisitor& v, UiLayout& l) {
+  v.Field("anchor", l.anchor);
+  v.Field("pivot", l.pivot);
+  v.Field("offset", l.offset);
+  v.Field("size", l.size);
+  v.Field("stretch", l.stretch);
+  v.Field("inset", l.inset);
+  v.Field("safeArea", l.safeArea);
+}
+
 }  // namespace kick

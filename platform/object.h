@@ -37,6 +37,9 @@ struct UiLayout {
   bool safeArea = false;
 };
 
+/// The layout's fields for scene data ("ui": {"anchor": [0.5, 1], "size": [400, 100]}).
+void VisitLayoutFields(FieldVisitor& v, UiLayout& l);
+
 class GameObject : public std::enable_shared_from_this<GameObject> {
  public:
   GameObject(Engine& engine, std::string name);

@@ -402,4 +402,40 @@ void Collider::Rebuild() {
   engine().physics().Run(build);
 }
 
+// --- fields for scene data ---------------------------------------------------
+
+void Body::VisitFields(FieldVisitor& v) {
+  v.Enum("type", type, {{"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}});
+  v.Field("mass", mass);
+  v.Field("gravityScale", gravityScale);
+  v.Field("fixedRotation", fixedRotation);
+  v.Field("linearDamping", linearDamping);
+  v.Field("angularDamping", angularDamping);
+  v.Field("bullet", bullet);
+}
+
+void Collider::VisitFields(FieldVisitor& v) {
+  v.Enum("shape", shape,
+         {{"box", ColliderShape::Box}, {"circle", ColliderShape::Circle}, {"polygon", ColliderShape::Polygon},
+          {"capsule", ColliderShape::Capsule}});
+  v.Field("size", size);
+  v.Field("radius", radius);
+  v.Field("offset", offset);
+  v.Field("points", points);
+  v.Field("trigger", trigger_);
+  v.Layer("layer", layer);
+  LayerMask mask{collidesWith};
+  v.Field("collidesWith", mask);
+  collidesWith = mask.bits;
+  v.Field("friction", friction);
+  v.Field("bounciness", bounciness);
+  v.Field("density", density);
+}
+
+std::optional<FieldProblem> Collider::CheckFields() const {
+  if (shape == ColliderShape::Polygon && points.empty()) return FieldProblem{"", "a polygon needs \"points\""};
+  if (!points.empty() && (points.size() < 3 || points.size() > 8)) return FieldProblem{"points", "a polygon has 3 to 8 points"};
+  return std::nullopt;
+}
+
 }  // namespace kick

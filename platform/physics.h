@@ -43,7 +43,8 @@ enum class BodyType { Static, Kinematic, Dynamic };
 /// A rigid body; the object's transform follows it after every step.
 class Body : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Body";
+  KICK_COMPONENT(Body);
+  void VisitFields(FieldVisitor& v) override;
   ~Body() override;
 
   BodyType type = BodyType::Dynamic;
@@ -87,7 +88,9 @@ enum class ColliderShape { Box, Circle, Polygon, Capsule };
 /// or (with none) a static body of its own.
 class Collider : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Collider";
+  KICK_COMPONENT(Collider);
+  void VisitFields(FieldVisitor& v) override;
+  std::optional<FieldProblem> CheckFields() const override;
   ~Collider() override;
 
   ColliderShape shape = ColliderShape::Box;

@@ -1,13 +1,15 @@
 #pragma once
-/// The component registry: maps each game class name used in scene data to a
+/// The component registry: maps each class name used in scene data to a
 /// factory and to its public handlers, so that scene data can create components
-/// and bind buttons to handlers by name.
+/// and bind buttons to handlers by name. The engine registers its own components
+/// (Body, Collider, Text, ...) here too; the game adds its classes at start-up.
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <type_traits>
 #include <variant>
 
 namespace kick {
@@ -15,10 +17,9 @@ namespace kick {
 class Component;
 
 /// The argument a scene binding passes to a handler.
-using HandlerArg = std::variant<std::monostate, int, float, bool, std::string>;
+using HandlerArg = std::variant<std::monostate, int, float, bool>;
 
-enum class ArgKind { None, Int, Float, Bool, String };
-const char* ArgKindName(ArgKind k);
+enum class ArgKind { None, Int, Float, Bool };
 
 struct HandlerInfo {
   ArgKind arg = ArgKind::None;
@@ -28,6 +29,8 @@ struct HandlerInfo {
 struct ComponentClass {
   std::string name;
   std::function<std::shared_ptr<Component>()> make;
+  /// Lives on screen and needs its object's "ui" layout (images, texts, buttons).
+  bool uiElement = false;
   std::map<std::string, HandlerInfo, std::less<>> handlers;
   const HandlerInfo* FindHandler(std::string_view method) const {
     auto it = handlers.find(method);
@@ -68,12 +71,19 @@ class ComponentRegistry {
     ComponentClass& c_;
   };
 
+  /// Registers T under its own name (KICK_COMPONENT). A name registered twice is
+  /// a start-up error: two classes would otherwise share one name in data.
   template <class T>
-  Builder<T> Register(const std::string& name) {
-    auto& c = classes_[name];
+  Builder<T> Register() {
+    static_assert(std::is_same_v<typename T::ComponentSelf, T>,
+                  "declare the class with KICK_COMPONENT(<its own name>) before registering it");
+    const std::string name(T::kTypeName);
+    auto [it, fresh] = classes_.try_emplace(name);
+    if (!fresh) throw std::logic_error("component class \"" + name + "\" registered twice");
+    ComponentClass& c = it->second;
     c.name = name;
     c.make = [] { return std::make_shared<T>(); };
-    byType_[std::type_index(typeid(T))] = name;
+    if constexpr (requires { T::kUiElement; }) c.uiElement = T::kUiElement;
     return Builder<T>(c);
   }
   const ComponentClass* Find(std::string_view name) const {
@@ -84,7 +94,6 @@ class ComponentRegistry {
 
  private:
   std::map<std::string, ComponentClass, std::less<>> classes_;
-  std::map<std::type_index, std::string> byType_;
 };
 
 }  // namespace kick

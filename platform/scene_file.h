@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "platform/math.h"
 
 namespace kick {
@@ -45,10 +43,11 @@ class SceneLoader {
   static bool IsValidSceneName(const std::string& name);
 
  private:
+  struct Kept;
   Engine& engine_;
   std::string sceneName_;
   std::string fileLabel_;
-  std::map<std::string, nlohmann::json> templates_;
+  std::unique_ptr<Kept> kept_;
 };
 
 }  // namespace kick

@@ -4,6 +4,19 @@
 
 namespace kick {
 
+void SoundSource::VisitFields(FieldVisitor& v) {
+  v.Asset("clip", clip);
+  v.Field("volume", volume);
+  v.Field("loop", loop);
+  v.Field("music", music);
+  v.Field("playOnStart", playOnStart);
+}
+
+std::optional<FieldProblem> SoundSource::CheckFields() const {
+  if (clip.empty()) return FieldProblem{"clip", "a sound needs a \"clip\""};
+  return std::nullopt;
+}
+
 void SoundSource::Play() {
   auto& dev = engine().audio().device();
   if (voice_ >= 0) dev.Stop(voice_);

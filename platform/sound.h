@@ -9,7 +9,9 @@ namespace kick {
 
 class SoundSource : public Component {
  public:
-  static constexpr std::string_view kTypeName = "SoundSource";
+  KICK_COMPONENT(SoundSource);
+  void VisitFields(FieldVisitor& v) override;
+  std::optional<FieldProblem> CheckFields() const override;
   /// Asset path of the clip ("sounds/whistle.wav").
   std::string clip;
   /// 0..1, before the master volume.

@@ -18,6 +18,55 @@ void HandlerBinding::Invoke(std::optional<float> value) const {
   obj->engine().Guard(c, method.c_str(), [&] { info->call(*c, a); });
 }
 
+void SpriteRenderer::VisitFields(FieldVisitor& v) {
+  v.Field("image", sprite);
+  v.Field("size", size);
+  v.Field("order", order);
+  v.Field("color", color);
+  v.Field("flipX", flipX);
+}
+
+void Image::VisitFields(FieldVisitor& v) {
+  v.Field("sprite", sprite);
+  v.Field("color", color);
+  v.Field("preserveAspect", preserveAspect);
+}
+
+void Text::VisitFields(FieldVisitor& v) {
+  v.Field("text", text_);
+  v.Field("size", fontSize);
+  v.Field("color", color);
+  v.Enum("align", align, {{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}});
+  v.Field("bold", bold);
+  v.Field("outline", outline);
+}
+
+void Button::VisitFields(FieldVisitor& v) {
+  v.Field("onClick", onClick);
+  v.Field("onPress", onPress);
+  v.Field("onRelease", onRelease);
+  v.Field("keys", keys);
+  v.Field("gamepad", gamepadButtons);
+  v.Field("interactable", interactable);
+}
+
+void Slider::VisitFields(FieldVisitor& v) {
+  v.Field("min", minValue);
+  v.Field("max", maxValue);
+  v.Field("wholeNumbers", wholeNumbers);
+  v.Field("value", value_);
+  v.Field("onValueChanged", onValueChanged, BindingValue::SliderValue);
+  v.Field("track", track);
+  v.Field("fill", fill);
+  v.Field("knob", knob);
+}
+
+void Slider::Attach() {
+  // Data may leave the value out or put it outside the ends; a slider always
+  // shows a value it could be dragged to.
+  value_ = Clamp(value_);
+}
+
 bool Button::CanPress() const { return interactable && isLive(); }
 
 void Button::Press() {

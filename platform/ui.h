@@ -32,7 +32,8 @@ struct HandlerBinding {
 /// A picture in the world, centred on its object, `size` scene units large.
 class SpriteRenderer : public Component {
  public:
-  static constexpr std::string_view kTypeName = "SpriteRenderer";
+  KICK_COMPONENT(SpriteRenderer);
+  void VisitFields(FieldVisitor& v) override;
   Sprite sprite;
   Vec2 size{1, 1};
   /// Higher orders are drawn over lower ones; equal orders keep scene order.
@@ -45,7 +46,9 @@ class SpriteRenderer : public Component {
 /// flat rectangle of `color` (panels, dimmers).
 class Image : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Image";
+  KICK_COMPONENT(Image);
+  static constexpr bool kUiElement = true;
+  void VisitFields(FieldVisitor& v) override;
   Sprite sprite;
   Color color;
   bool preserveAspect = false;
@@ -56,7 +59,9 @@ enum class TextAlign { Left, Center, Right };
 /// A text label in its object's UI rectangle.
 class Text : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Text";
+  KICK_COMPONENT(Text);
+  static constexpr bool kUiElement = true;
+  void VisitFields(FieldVisitor& v) override;
   const std::string& text() const { return text_; }
   void SetText(std::string t) { text_ = std::move(t); }
   /// Logical pixels (the canvas is 1080 high).
@@ -76,7 +81,9 @@ class Text : public Component {
 /// a click is a release while still over the button.
 class Button : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Button";
+  KICK_COMPONENT(Button);
+  static constexpr bool kUiElement = true;
+  void VisitFields(FieldVisitor& v) override;
   std::vector<HandlerBinding> onPress, onRelease, onClick;
   /// SDL key names ("Space", "Left", "A") and game-controller button names
   /// ("a", "start", "dpleft") that press this button as a finger would.
@@ -102,7 +109,9 @@ class Button : public Component {
 /// A horizontal slider; its value stays within [minValue, maxValue].
 class Slider : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Slider";
+  KICK_COMPONENT(Slider);
+  static constexpr bool kUiElement = true;
+  void VisitFields(FieldVisitor& v) override;
   float minValue = 0;
   float maxValue = 1;
   bool wholeNumbers = false;
@@ -114,6 +123,7 @@ class Slider : public Component {
   void SetValue(float v);
   /// Sets without raising handlers (loading).
   void InitValue(float v);
+  void Attach() override;
   /// Where the value sits between the ends, 0..1.
   float normalized() const;
   void SetNormalized(float t) { SetValue(minValue + (maxValue - minValue) * t); }

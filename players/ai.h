@@ -9,7 +9,7 @@ namespace kick {
 
 class AI : public Component {
  public:
-  static constexpr std::string_view kTypeName = "AI";
+  KICK_COMPONENT(AI);
 
   /// True while the ball touches the opponent's shooting reach (set by the ball).
   bool canShootAI = false;

@@ -10,7 +10,7 @@ namespace kick {
 
 class Player : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Player";
+  KICK_COMPONENT(Player);
 
   /// True while the ball is inside the character's shooting reach (set by the ball).
   bool canShoot = false;

@@ -42,7 +42,7 @@ void DemoBoard::Show() {
 }
 
 void RegisterDemoComponents(ComponentRegistry& registry) {
-  registry.Register<DemoBoard>("DemoBoard").Handler("Count", &DemoBoard::Count).Handler("SetVolume", &DemoBoard::SetVolume);
+  registry.Register<DemoBoard>().Handler("Count", &DemoBoard::Count).Handler("SetVolume", &DemoBoard::SetVolume);
 }
 
 }  // namespace kick

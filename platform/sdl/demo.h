@@ -14,7 +14,7 @@ class ComponentRegistry;
 
 class DemoBoard : public Component {
  public:
-  static constexpr std::string_view kTypeName = "DemoBoard";
+  KICK_COMPONENT(DemoBoard);
   Ref<Text> counterLabel;
   Ref<Text> volumeLabel;
   Ref<GameObject> spinner;

@@ -133,6 +133,8 @@ TEST(Removal, TakesEffectAtEndOfFrameAndEmptiesHandles) {
 }
 
 class Spawner : public Component {
+  KICK_COMPONENT(Spawner);
+
  public:
   int ticks = 0;
   void OnFirstFrame() override { StartRoutine(Count()); }
@@ -151,7 +153,7 @@ constexpr const char* kTwoObjects = R"({"objects": [
 
 TEST(SceneLoad, TakesEffectNextFrameKeepsSurvivorsEndsRoutines) {
   SceneFixture f;
-  f.engine->registry().Register<Spawner>("Spawner");
+  f.engine->registry().Register<Spawner>();
   f.dir.Write("scenes/Second.json", R"({"objects": [{"name": "New", "tag": "T"}]})");
   f.Load("First", kTwoObjects);
   RunFrames(*f.engine, 30);
@@ -180,7 +182,7 @@ TEST(SceneLoad, TakesEffectNextFrameKeepsSurvivorsEndsRoutines) {
 
 TEST(SceneLoad, ABadSceneLeavesTheCurrentOneRunning) {
   SceneFixture f;
-  f.engine->registry().Register<Spawner>("Spawner");
+  f.engine->registry().Register<Spawner>();
   f.Load("First", kTwoObjects);
   f.dir.Write("scenes/Broken.json", R"({"objects": [{"name": "X", "components": [{"class": "Nope"}]}]})");
   f.engine->LoadScene("Broken");
@@ -191,6 +193,8 @@ TEST(SceneLoad, ABadSceneLeavesTheCurrentOneRunning) {
 }
 
 class Finder : public Component {
+  KICK_COMPONENT(Finder);
+
  public:
   GameObject* found = nullptr;
   void OnCreate() override { found = engine().FindWithTag("Late"); }
@@ -198,7 +202,7 @@ class Finder : public Component {
 
 TEST(SceneLoad, CreationHooksRunAfterEveryObjectExists) {
   SceneFixture f;
-  f.engine->registry().Register<Finder>("Finder");
+  f.engine->registry().Register<Finder>();
   f.Load("S", R"({"objects": [{"name": "Early", "components": [{"class": "Finder"}]}, {"name": "Late", "tag": "Late"}]})");
   EXPECT_EQ(f.engine->Find("Early")->GetComponent<Finder>()->found, f.engine->Find("Late"));
 }

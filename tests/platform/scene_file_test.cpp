@@ -12,6 +12,8 @@ namespace kick::test {
 namespace {
 
 class Fielded : public Component {
+  KICK_COMPONENT(Fielded);
+
  public:
   std::int32_t n = 0;
   float speed = 0;
@@ -50,7 +52,7 @@ struct Scenes : ::testing::Test {
   SceneFixture f;
   void SetUp() override {
     f.engine->registry()
-        .Register<Fielded>("Fielded")
+        .Register<Fielded>()
         .Handler("Move", &Fielded::Move)
         .Handler("Toggle", &Fielded::Toggle)
         .Handler("Volume", &Fielded::Volume)

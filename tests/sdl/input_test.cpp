@@ -17,7 +17,7 @@ namespace {
 /// Writes down every handler call it gets, with its argument.
 class Probe : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Probe";
+  KICK_COMPONENT(Probe);
   static inline std::vector<std::string>* journal = nullptr;
   void Pressed(int n) { Note("press " + std::to_string(n)); }
   void Released(int n) { Note("release " + std::to_string(n)); }
@@ -46,7 +46,7 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     Probe::journal = &calls;
     f.engine->registry()
-        .Register<Probe>("Probe")
+        .Register<Probe>()
         .Handler("Pressed", &Probe::Pressed)
         .Handler("Released", &Probe::Released)
         .Handler("Clicked", &Probe::Clicked)

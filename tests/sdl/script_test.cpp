@@ -21,7 +21,7 @@ namespace {
 /// Counts clicks handed to it, and can quit the game.
 class Tally : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Tally";
+  KICK_COMPONENT(Tally);
   Ref<Text> label;
   int count = 0;
   void VisitFields(FieldVisitor& v) override { v.Field("label", label); }
@@ -47,7 +47,7 @@ const char* kScene = R"({"objects": [
 class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    f.engine->registry().Register<Tally>("Tally").Handler("Add", &Tally::Add).Handler("Quit", &Tally::Quit);
+    f.engine->registry().Register<Tally>().Handler("Add", &Tally::Add).Handler("Quit", &Tally::Quit);
     f.Load("Pitch", kScene);
   }
   int Run(const std::string& script, int fps = 60) {

@@ -1,0 +1,65 @@
+#include "platform/json_read.h"
+
+namespace kick {
+
+namespace {
+
+/// The offset at which the nesting first exceeds `maxDepth`, or npos. A scan of the
+/// text is cheaper than a callback parse and runs before any value exists.
+std::size_t TooDeepAt(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string LineColumn(std::string_view text, std::size_t byte) {
+  std::size_t line = 1, col = 1;
+  for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* error, int maxDepth) {
+  if (const std::size_t at = TooDeepAt(text, maxDepth); at != std::string_view::npos) {
+    *error = "nested deeper than " + std::to_string(maxDepth) + " levels at " + LineColumn(text, at);
+    return std::nullopt;
+  }
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    *error = "malformed JSON at " + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1);
+  } catch (const nlohmann::json::out_of_range& e) {
+    // A number too large for a double ("1e999") is refused by the parser itself.
+    *error = "number out of range (" + std::string(e.what()) + ")";
+  } catch (const nlohmann::json::exception& e) {
+    *error = std::string("unreadable JSON (") + e.what() + ")";
+  }
+  return std::nullopt;
+}
+
+}  // namespace kick

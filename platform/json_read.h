@@ -1,0 +1,25 @@
+#pragma once
+/// Reading JSON the game did not write itself (scene files, shared templates):
+/// never an exception out of the parser, never unbounded recursion.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace kick {
+
+/// Deeper than any file the game writes or ships (a scene nests objects about ten
+/// deep). nlohmann-json copies and compares values recursively, so a file nested
+/// hundreds of thousands deep would overflow the stack long after it parsed.
+inline constexpr int kMaxJsonDepth = 100;
+
+/// Parses `text`; on failure returns nothing and sets `error` to one line
+/// ("malformed JSON at line 2, column 14", "nested deeper than 100 levels at ...",
+/// "number out of range at ...").
+std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* error, int maxDepth = kMaxJsonDepth);
+
+/// "line L, column C" of a byte offset, for messages.
+std::string LineColumn(std::string_view text, std::size_t byte);
+
+}  // namespace kick
