@@ -1,5 +1,6 @@
 // Screen arithmetic on the window shapes the game ships to: a 16:9 desktop, a
 // 19.5:9 phone and a 4:3 tablet.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include "platform/layout.h"
@@ -102,7 +103,11 @@ TEST_P(EveryShape, SafeAreaElementsLineUpWithTheWorldOthersWithTheScreen) {
   EXPECT_NEAR(s.CanvasToPixels(UiRect(corner, s)).y, 0, 0.05f) << sh.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, EveryShape, ::testing::ValuesIn(kShapes));
+INSTANTIATE_TEST_SUITE_P(Shapes, EveryShape, ::testing::ValuesIn(kShapes), [](const auto& info) {
+  std::string n;
+  for (const char* c = info.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return n;
+});
 
 TEST(Layout, ChildrenLayOutInTheirParentsRectangle) {
   const Screen s = Screen::ForPixels(1920, 1080);
