@@ -106,7 +106,8 @@ TEST(MatchBallReach, WithoutTheCharactersComponentsNothingHappens) {
 }
 
 enum class State { Live, GoalPause, Over };
-void PrintTo(State s, std::ostream* os) { *os << (s == State::Live ? "Live" : s == State::GoalPause ? "GoalPause" : "Over"); }
+const char* Name(State s) { return s == State::Live ? "Live" : s == State::GoalPause ? "GoalPause" : "Over"; }
+void PrintTo(State s, std::ostream* os) { *os << Name(s); }
 
 class MatchBallZones : public ::testing::TestWithParam<State> {};
 
@@ -147,21 +148,19 @@ TEST_P(MatchBallZones, CrossbarAndBehindGoalActAlwaysGoalsAndGroundOnlyInLivePla
 }
 
 INSTANTIATE_TEST_SUITE_P(States, MatchBallZones, ::testing::Values(State::Live, State::GoalPause, State::Over),
-                         [](const auto& p) {
-                           return std::string(p.param == State::Live        ? "Live"
-                                              : p.param == State::GoalPause ? "GoalPause"
-                                                                            : "Over");
-                         });
+                         [](const auto& p) { return std::string(Name(p.param)); });
 
 TEST(MatchBallZones, EachGoalsConfettiRoutineHidesThePanelWhenItsOwnTimeIsUp) {
-  Field f;  // party is 1 s
+  Field f;  // party is 1 s, 60 frames
+  const long first = f.frame();
   f.Enter("GoalsRight");
   RunSeconds(f.engine(), 0.5);
   f.gc().isScore = false;  // as if the pause had ended early: a second goal follows
   f.Enter("GoalsLeft");
   EXPECT_EQ(GameController::number_GoalsRight, 1);
-  RunSeconds(f.engine(), 0.6);
-  EXPECT_FALSE(f.Active("Confetti")) << "the first goal's routine hides the panel the second showed";
+  // Hidden when the first goal's second is up, half a second before the second goal's.
+  EXPECT_EQ(f.FrameWhen([&] { return !f.Active("Confetti"); }, 1), first + kSecond)
+      << "the first goal's routine hides the panel the second showed";
 }
 
 TEST(MatchBallLook, ShowsTheFirstSpriteAndKeepsItsOwnWhenThereIsNone) {

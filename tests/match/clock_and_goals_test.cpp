@@ -13,33 +13,40 @@
 namespace kick::test {
 namespace {
 
-constexpr double kSlack = 2.5 * kFrame;  // a frame or two either side of a second boundary
+// Frame arithmetic of the match on frames of 1/60 s. The clock's first wait
+// begins on the start-up frame, frame 1, and each step wakes 60 frames after the
+// one before: step k on frame 1 + 60k. The HUD is written by the frame hook,
+// which runs before routines, so the label shows a step from the frame after it.
+// A 3 s wait is 180 frames, and a scene load takes effect on the next frame.
 
 TEST(MatchClock, Shows90ForTheFirstSecondAnd0ForAWholeSecondBeforeTheFinalWhistle) {
   MatchScene m;
+  ASSERT_EQ(m.frame(), kStartUpFrame);
   EXPECT_EQ(m.Label("Clock"), "90");
-  const double leaves90 = m.Until([&] { return m.Label("Clock") != "90"; }, 2);
-  EXPECT_NEAR(leaves90, 1.0, kSlack);
+  // Step 1 on frame 61, shown from frame 62: "90" on frames 1 to 61.
+  EXPECT_EQ(m.FrameWhen([&] { return m.Label("Clock") != "90"; }, 2), kStartUpFrame + kSecond + 1);
   EXPECT_EQ(m.Label("Clock"), "89");
 
-  // It goes down by one per second, "0" is reached 90 s into the match...
-  double t = leaves90 + m.Until([&] { return m.Label("Clock") == "0"; }, 95);
-  EXPECT_NEAR(t, 90.0, kSlack);
+  // It goes down by one per second, "0" is reached 90 s into the match (step 90
+  // on frame 5401, shown from 5402)...
+  EXPECT_EQ(m.FrameWhen([&] { return m.Label("Clock") == "0"; }, 95), kStartUpFrame + 90 * kSecond + 1);
   EXPECT_EQ(m.Plays("SoundFinalWhistle"), 0);
   EXPECT_FALSE(m.gc().EndMatch);
 
-  // ...and stays up for a whole second until the final whistle ends the match.
+  // ...and stays up for a whole second until the final whistle ends the match:
+  // step 91 on frame 5461 finds 0, so "0" shows on the sixty frames 5402 to 5461.
   bool labelHeld = true;
-  const double untilWhistle = m.Until([&] { return m.Plays("SoundFinalWhistle") == 1; }, 3,
-                                      [&] { labelHeld = labelHeld && m.Label("Clock") == "0"; });
-  EXPECT_NEAR(untilWhistle, 1.0, kSlack);
+  const long whistle = m.FrameWhen([&] { return m.Plays("SoundFinalWhistle") == 1; }, 3,
+                                   [&] { labelHeld = labelHeld && m.Label("Clock") == "0"; });
+  EXPECT_EQ(whistle, kStartUpFrame + 91 * kSecond);
   EXPECT_TRUE(labelHeld);
   EXPECT_TRUE(m.gc().EndMatch);
   EXPECT_FALSE(m.Logged("EndGame"));
 
-  // "EndGame" replaces the match 3 s after the whistle.
-  const double untilEnd = m.Until([&] { return m.e->activeScene() == "EndGame"; }, 5);
-  EXPECT_NEAR(untilEnd, 3.0, kSlack);
+  // "EndGame" is asked for 3 s after the whistle and replaces the match on the next frame.
+  EXPECT_EQ(m.FrameWhen([&] { return m.Logged("EndGame"); }, 4), whistle + 3 * kSecond);
+  EXPECT_EQ(m.e->activeScene(), "Game");
+  EXPECT_EQ(m.FrameWhen([&] { return m.e->activeScene() == "EndGame"; }, 1), whistle + 3 * kSecond + 1);
   EXPECT_TRUE(m.Logged("EndGame"));
 }
 
@@ -62,6 +69,8 @@ TEST_P(MatchGoal, CountsOnceWithItsCelebrationAndKicksOffThreeSecondsLater) {
   m.Obj("Player").SetPosition({-2, -2.2f});
   m.Obj("AI").SetPosition({3, -2.2f});
   ASSERT_GE(m.ScoreInto(c.zone), 0);
+  const long goal = m.frame();
+  const std::string clockAtGoal = m.Label("Clock");
 
   EXPECT_EQ(GameController::number_GoalsLeft, c.byPlayer ? 1 : 0);
   EXPECT_EQ(GameController::number_GoalsRight, c.byPlayer ? 0 : 1);
@@ -78,20 +87,18 @@ TEST_P(MatchGoal, CountsOnceWithItsCelebrationAndKicksOffThreeSecondsLater) {
   EXPECT_EQ(m.Label("ScoreRight"), c.byPlayer ? "0" : "1");
 
   // In again during the goal pause: nothing more.
-  double sinceGoal = 0;
   m.BallTo({0, 0}, 3);
   m.BallInto(c.zone, 3);
-  sinceGoal += 6 * kFrame;
   EXPECT_EQ(GameController::number_GoalsLeft + GameController::number_GoalsRight, 1);
   EXPECT_EQ(m.Plays("SoundWhistle"), 1);
   EXPECT_EQ(m.Plays(c.crowd), 1);
   EXPECT_EQ(m.Plays("SoundConfetti"), 1);
 
-  // The clock runs on through the pause; the celebration ends itself.
-  const std::string clockAtGoal = m.Label("Clock");
-  const double kickoff = sinceGoal + m.Until([&] { return !m.gc().isScore; }, 4);
-  EXPECT_NEAR(kickoff, 3.0, kSlack);
-  EXPECT_NE(m.Label("Clock"), clockAtGoal);
+  // The kickoff comes 180 frames after the goal's frame. The clock runs on
+  // through the pause: 180 frames always hold three of its steps, one per 60.
+  EXPECT_EQ(m.FrameWhen([&] { return !m.gc().isScore; }, 4), goal + 3 * kSecond);
+  EXPECT_EQ(std::stoi(m.Label("Clock")), std::stoi(clockAtGoal) - 3);
+  // The celebration ends itself.
   EXPECT_FALSE(m.Exists("GoalCelebration"));
 
   // Right after the kickoff: everything on its spot, the ball at rest.
@@ -123,21 +130,23 @@ TEST(MatchGoals, TheConfettiPanelHidesAfterPartySeconds) {
   MatchScene m;
   const float party = m.ball().GetComponent<Ball>()->party;
   ASSERT_GE(m.ScoreInto("GoalsRight"), 0);
+  const long goal = m.frame();
   ASSERT_TRUE(m.Active("PanelConfetti"));
-  const double shown = m.Until([&] { return !m.Active("PanelConfetti"); }, party + 1);
-  EXPECT_NEAR(shown, party, kSlack);
+  EXPECT_EQ(m.FrameWhen([&] { return !m.Active("PanelConfetti"); }, party + 1), goal + WaitFrames(party));
 }
 
 TEST(MatchEnd, AGoalAtZeroCountsWithoutKickoffAndTheScoreOutlivesTheScene) {
   MatchScene m;
   ASSERT_GT(m.Until([&] { return m.Label("Clock") == "0"; }, 95), 0);
   ASSERT_GE(m.ScoreInto("GoalsRight"), 0);
+  const long goal = m.frame();
   EXPECT_EQ(m.Label("Clock"), "0");
   EXPECT_EQ(GameController::number_GoalsLeft, 1);
   EXPECT_EQ(m.Plays("SoundGoal"), 1);
 
-  // The match ends during the goal pause: the pause ends, but nobody kicks off.
-  ASSERT_GT(m.Until([&] { return !m.gc().isScore; }, 4), 0);
+  // The match ends during the goal pause (on frame 5461): the pause still ends
+  // 180 frames after the goal, but nobody kicks off.
+  ASSERT_EQ(m.FrameWhen([&] { return !m.gc().isScore; }, 4), goal + 3 * kSecond);
   EXPECT_TRUE(m.gc().EndMatch);
   EXPECT_GT(m.ball().position().x, 7) << "the ball stays in the goal";
   // After the final whistle the goal zone counts nothing.
@@ -147,7 +156,8 @@ TEST(MatchEnd, AGoalAtZeroCountsWithoutKickoffAndTheScoreOutlivesTheScene) {
   EXPECT_EQ(m.Plays("SoundBoo"), 0);
   EXPECT_EQ(m.Plays("SoundWhistle"), 1);
 
-  ASSERT_GT(m.Until([&] { return m.e->activeScene() == "EndGame"; }, 5), 0);
+  // The final whistle on frame 5461, "EndGame" 180 frames and one load later.
+  ASSERT_EQ(m.FrameWhen([&] { return m.e->activeScene() == "EndGame"; }, 5), kStartUpFrame + 94 * kSecond + 1);
   RunFrames(*m.e, 5);
   EXPECT_EQ(GameController::number_GoalsLeft, 1);
   EXPECT_EQ(GameController::number_GoalsRight, 0);

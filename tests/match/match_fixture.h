@@ -14,12 +14,26 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/sound.h"
+#include "platform/time.h"
 #include "platform/ui.h"
 #include "tests/support/test_engine.h"
 
 namespace kick::test {
 
 constexpr float kFrame = 1.0f / 60.0f;
+/// Frames of kFrame in one second of game time: sixty of them make the full second.
+constexpr long kSecond = 60;
+/// The frame a freshly loaded match runs its start-up on, the engine's first.
+constexpr long kStartUpFrame = 1;
+
+/// How many frames of kFrame a wait of `seconds` lasts, for waits whose length
+/// comes from a scene: it ends on the first frame whose scaled time is at or past
+/// its end (to within the engine's margin), and never in the frame it began.
+inline long WaitFrames(double seconds) {
+  long n = 1;
+  while (static_cast<double>(n) * kFrame + Time::kEpsilon < seconds) ++n;
+  return n;
+}
 
 /// Runs frames until `done` holds, at most `limit` seconds; returns the seconds
 /// of game time that took, or -1 when it never held.
@@ -57,6 +71,13 @@ struct SceneAccess {
     b->Release(true);
   }
   bool Logged(const std::string& line) const { return engine().log().Contains(line); }
+  /// The engine's frame counter: the frame that ran last.
+  long frame() const { return static_cast<long>(engine().time().frame()); }
+  /// Runs frames until `done` holds, at most `limit` seconds; returns the frame on
+  /// which it first held (the current one if it holds already), or -1 when it never did.
+  long FrameWhen(const std::function<bool()>& done, double limit, const std::function<void()>& eachFrame = {}) const {
+    return RunUntil(engine(), done, limit, eachFrame) < 0 ? -1 : frame();
+  }
 };
 
 /// The shipped "Game" scene, loaded and past its first frame.

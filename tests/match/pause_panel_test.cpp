@@ -7,7 +7,8 @@
 namespace kick::test {
 namespace {
 
-constexpr double kSlack = 2.5 * kFrame;
+// Frames are 1/60 s: a 3 s wait is 180 frames of game time, and frames run at
+// time scale 0 add none. A scene load takes effect on the frame after it is asked for.
 
 TEST(MatchPause, FreezesClockGoalPauseAndPhysicsWhileTheHudIsStillWritten) {
   MatchScene m;
@@ -35,9 +36,10 @@ TEST(MatchPause, FreezesClockGoalPauseAndPhysicsWhileTheHudIsStillWritten) {
   m.Click("ButtonResume");
   EXPECT_FALSE(m.Active("PanelPause"));
   EXPECT_EQ(m.e->time().timeScale(), 1);
-  const double kickoff = m.Until([&] { return !m.gc().isScore; }, 4);
-  // One second of the goal pause had passed before pausing: it resumes where it stood.
-  EXPECT_NEAR(kickoff, 2.0, kSlack);
+  const long resumed = m.frame();
+  // One second of the goal pause had passed before pausing: it resumes where it
+  // stood, and its other 120 frames run from the resume.
+  EXPECT_EQ(m.FrameWhen([&] { return !m.gc().isScore; }, 4), resumed + 2 * kSecond);
 }
 
 TEST(MatchPause, HoldsTheWaitBeforeEndGame) {
@@ -48,14 +50,19 @@ TEST(MatchPause, HoldsTheWaitBeforeEndGame) {
   RunSeconds(*m.e, 20);
   EXPECT_EQ(m.e->activeScene(), "Game");
   m.Click("ButtonResume");
-  const double rest = m.Until([&] { return m.e->activeScene() == "EndGame"; }, 4);
-  EXPECT_NEAR(rest, 2.0, kSlack);
+  const long resumed = m.frame();
+  // One second of the wait had passed before pausing; the other 120 frames run
+  // from the resume, and the load takes effect on the frame after.
+  EXPECT_EQ(m.FrameWhen([&] { return m.Logged("EndGame"); }, 4), resumed + 2 * kSecond);
+  EXPECT_EQ(m.e->activeScene(), "Game");
+  EXPECT_EQ(m.FrameWhen([&] { return m.e->activeScene() == "EndGame"; }, 1), resumed + 2 * kSecond + 1);
 }
 
 TEST(MatchRestart, DuringAGoalPauseZeroesAtOnceAndTheKickoffStillComes) {
   MatchScene m;
   RunSeconds(*m.e, 4);
   ASSERT_GE(m.ScoreInto("GoalsLeft"), 0);
+  const long goal = m.frame();
   RunSeconds(*m.e, 1);
   m.Click("ButtonPause");
   // A ball in flight when paused flies on from the centre spot.
@@ -71,8 +78,9 @@ TEST(MatchRestart, DuringAGoalPauseZeroesAtOnceAndTheKickoffStillComes) {
   EXPECT_EQ(m.Label("Clock"), "90");
   EXPECT_TRUE(m.gc().isScore) << "restart leaves the goal pause alone";
 
-  const double kickoff = m.Until([&] { return !m.gc().isScore; }, 3);
-  EXPECT_NEAR(kickoff, 2.0, kSlack);
+  // Pause and restart came between two frames, so no game time was lost: the
+  // kickoff comes 180 frames after the goal's frame.
+  EXPECT_EQ(m.FrameWhen([&] { return !m.gc().isScore; }, 3), goal + 3 * kSecond);
   EXPECT_EQ(m.ball().position(), Vec3(0, 2.35f, 0));
   // The clock counts down from 90 again, one a second: no second clock runs.
   RunSeconds(*m.e, 3);
@@ -83,7 +91,9 @@ TEST(MatchRestart, AfterTheFinalWhistleTheMatchStaysOverAndEndsAtNil) {
   MatchScene m;
   RunSeconds(*m.e, 1.5);
   ASSERT_GE(m.ScoreInto("GoalsRight"), 0);
-  ASSERT_GT(m.Until([&] { return m.gc().EndMatch; }, 95), 0);
+  // The goal pause uses up match time: the clock's 91st step, on frame 5461, still ends it.
+  const long whistle = m.FrameWhen([&] { return m.gc().EndMatch; }, 95);
+  ASSERT_EQ(whistle, kStartUpFrame + 91 * kSecond);
   RunSeconds(*m.e, 1);
   m.Click("ButtonPause");
   m.Click("ButtonRestart");
@@ -91,8 +101,9 @@ TEST(MatchRestart, AfterTheFinalWhistleTheMatchStaysOverAndEndsAtNil) {
   EXPECT_EQ(m.Label("Clock"), "90");
   EXPECT_EQ(m.Label("ScoreLeft"), "0");
   EXPECT_TRUE(m.gc().EndMatch);
-  const double rest = m.Until([&] { return m.e->activeScene() == "EndGame"; }, 4);
-  EXPECT_NEAR(rest, 2.0, 2 * kSlack);
+  // Pause and restart came between two frames: "EndGame" is asked for 180 frames
+  // after the whistle and replaces the match on the frame after.
+  EXPECT_EQ(m.FrameWhen([&] { return m.e->activeScene() == "EndGame"; }, 4), whistle + 3 * kSecond + 1);
   EXPECT_EQ(GameController::number_GoalsLeft, 0);
   EXPECT_EQ(GameController::number_GoalsRight, 0);
 }
@@ -101,6 +112,7 @@ TEST(MatchExit, LogsMenuAtOnceAndLoadsItAfterTheDelay) {
   MatchScene m;
   RunSeconds(*m.e, 3);
   m.Click("ButtonPause");
+  const long clicked = m.frame();  // the exit routine's wait begins in this frame
   const float delay = m.gc().delay;
   ASSERT_GT(delay, 0);
   ASSERT_LT(delay, 1) << "the scene's exit delay should beat the clock's next step";
@@ -112,8 +124,8 @@ TEST(MatchExit, LogsMenuAtOnceAndLoadsItAfterTheDelay) {
   m.e->Frame(kFrame);
   EXPECT_EQ(m.Label("Clock"), "0");
 
-  const double t = m.Until([&] { return m.e->activeScene() == "Menu"; }, 2);
-  EXPECT_NEAR(t, delay, kSlack);
+  // The wait ends `delay` of game time later; the load takes effect on the frame after.
+  EXPECT_EQ(m.FrameWhen([&] { return m.e->activeScene() == "Menu"; }, 2), clicked + WaitFrames(delay) + 1);
   EXPECT_FALSE(m.Logged("EndGame"));
   RunSeconds(*m.e, 5);
   EXPECT_EQ(m.e->activeScene(), "Menu");
