@@ -1,0 +1,190 @@
+// Scenes that compose: copies of templates with overrides, shared template files,
+// named layers; and files that must fail their load instead of the game.
+#include <gtest/gtest.h>
+
+#include "platform/field_dump.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/sound.h"
+#include "platform/ui.h"
+#include "tests/support/test_engine.h"
+
+namespace kick::test {
+namespace {
+
+class Clicker : public Component {
+  KICK_COMPONENT(Clicker);
+
+ public:
+  int clicks = 0;
+  Ref<Text> label;
+  ObjectTemplate spark;
+  void Click() { ++clicks; }
+  void VisitFields(FieldVisitor& v) override {
+    v.Field("label", label);
+    v.Field("spark", spark);
+  }
+};
+
+struct Compose : ::testing::Test {
+  SceneFixture f;
+  void SetUp() override {
+    f.engine->registry().Register<Clicker>().Handler("Click", &Clicker::Click);
+    f.Asset("sprites/button.svg");
+    f.Asset("sounds/w.wav");
+  }
+  std::string Fails(const std::string& json) {
+    f.dir.Write("scenes/Bad.json", json);
+    EXPECT_FALSE(f.engine->LoadSceneNow("Bad"));
+    EXPECT_TRUE(f.engine->objects().empty()) << "nothing of a bad scene may load";
+    return f.engine->log().lines().empty() ? "" : f.engine->log().lines().back();
+  }
+};
+
+// A button with its label, as a shared file would hold it: "${name}" becomes the
+// copy's name, so two copies get children and references of their own.
+constexpr const char* kSharedButtons = R"({
+  "layers": {"Ground": 8},
+  "templates": [
+    {"name": "TextButton", "ui": {"size": [400, 120]}, "image": {"sprite": "sprites/button.svg"},
+     "button": {"onClick": [{"object": "Controller", "component": "Clicker", "method": "Click"}]},
+     "children": [{"name": "${name}Label", "ui": {"stretch": true}, "text": {"text": "?", "size": 40}}]},
+    {"name": "Cue", "sound": {"clip": "sounds/w.wav", "volume": 0.5}}
+  ]
+})";
+
+TEST_F(Compose, CopiesTakeTheirTemplateWithOverridesAndNamesOfTheirOwn) {
+  f.dir.Write("templates/buttons.json", kSharedButtons);
+  f.Load("Menu", R"({
+    "include": ["templates/buttons.json"],
+    "layers": {"Ball": 3},
+    "objects": [
+      {"name": "Controller", "components": [{"class": "Clicker", "fields": {"label": "PlayLabel", "spark": "Spark"}}]},
+      {"copy": "TextButton", "name": "Play", "tag": "Main", "ui": {"offset": [0, 200]},
+       "button": {"keys": ["Return"]},
+       "children": [{"name": "PlayLabel", "text": {"text": "Play"}}]},
+      {"copy": "TextButton", "name": "Quit", "active": false},
+      {"copy": "Cue", "name": "Whistle", "sound": {"loop": true}},
+      {"name": "Ground", "colliders": [{"layer": "Ground", "collidesWith": ["Ball", 5]}]}
+    ],
+    "templates": [{"name": "Spark", "colliders": [{"shape": "circle", "radius": 0.1, "layer": "Ball"}]}]
+  })");
+  Engine& e = *f.engine;
+  GameObject* play = e.Find("Play");
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->tag(), "Main");
+  // Overrides merge into the template: the offset changes, the size stays.
+  EXPECT_EQ(play->ui()->offset, Vec2(0, 200));
+  EXPECT_EQ(play->ui()->size, Vec2(400, 120));
+  auto* button = play->GetComponent<Button>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->keys, std::vector<std::string>{"Return"});
+  ASSERT_EQ(button->onClick.size(), 1u);
+  button->Press();
+  button->Release(true);
+  EXPECT_EQ(e.Find("Controller")->GetComponent<Clicker>()->clicks, 1);
+
+  // Each copy has its own label; the override reached the right one.
+  ASSERT_NE(e.Find("PlayLabel"), nullptr);
+  ASSERT_NE(e.Find("QuitLabel"), nullptr);
+  EXPECT_EQ(e.Find("PlayLabel")->parent(), play);
+  EXPECT_EQ(e.Find("PlayLabel")->GetComponent<Text>()->text(), "Play");
+  EXPECT_FLOAT_EQ(e.Find("PlayLabel")->GetComponent<Text>()->fontSize, 40);
+  EXPECT_EQ(e.Find("QuitLabel")->GetComponent<Text>()->text(), "?");
+  EXPECT_FALSE(e.Find("Quit")->activeSelf());
+  EXPECT_EQ(e.Find("Controller")->GetComponent<Clicker>()->label.get(), e.Find("PlayLabel")->GetComponent<Text>());
+
+  auto* cue = e.Find("Whistle")->GetComponent<SoundSource>();
+  EXPECT_FLOAT_EQ(cue->volume, 0.5f);
+  EXPECT_TRUE(cue->loop);
+
+  // Layers by name, from the scene and from the shared file alike.
+  auto* ground = e.Find("Ground")->GetComponent<Collider>();
+  EXPECT_EQ(ground->layer, 8);
+  EXPECT_EQ(ground->collidesWith, (1u << 3) | (1u << 5));
+  GameObject* spark = e.Instantiate(e.Find("Controller")->GetComponent<Clicker>()->spark, {1, 1, 0});
+  ASSERT_NE(spark, nullptr);
+  EXPECT_EQ(spark->GetComponent<Collider>()->layer, 3);
+}
+
+TEST_F(Compose, AComponentOverrideMergesIntoTheComponentOfTheSameClass) {
+  f.Load("Scene", R"({
+    "objects": [
+      {"name": "Label", "ui": {}, "text": {"text": "x"}},
+      {"copy": "Holder", "name": "A"},
+      {"copy": "Holder", "name": "B", "components": [{"class": "Clicker", "enabled": false, "fields": {"label": null}}]}
+    ],
+    "templates": [{"name": "Holder", "components": [{"class": "Clicker", "fields": {"label": "Label"}}]}]
+  })");
+  auto* a = f.engine->Find("A")->GetComponent<Clicker>();
+  auto* b = f.engine->Find("B")->GetComponent<Clicker>();
+  EXPECT_EQ(f.engine->Find("B")->components().size(), 1u);
+  EXPECT_TRUE(a->label);
+  EXPECT_FALSE(b->label);
+  EXPECT_TRUE(a->enabled());
+  EXPECT_FALSE(b->enabled());
+}
+
+TEST_F(Compose, TheDumpWritesFieldsInTheFormTheyAreRead) {
+  f.Load("Scene", R"({
+    "layers": {"Ball": 3},
+    "objects": [{"name": "Ball", "body": {"mass": 0.4},
+                 "colliders": [{"shape": "circle", "radius": 0.35, "layer": "Ball", "collidesWith": [0, 3]}]}]
+  })");
+  auto* col = f.engine->Find("Ball")->GetComponent<Collider>();
+  const auto j = FieldsToJson(*col);
+  EXPECT_EQ(j["shape"], "circle");
+  EXPECT_FLOAT_EQ(j["radius"].get<float>(), 0.35f);
+  EXPECT_EQ(j["layer"], 3);
+  EXPECT_EQ(j["collidesWith"], nlohmann::json::array({0, 3}));
+  EXPECT_FLOAT_EQ(FieldsToJson(*f.engine->Find("Ball")->body())["mass"].get<float>(), 0.4f);
+}
+
+TEST_F(Compose, BadFilesFailTheirLoadWithOneMessage) {
+  struct Case {
+    const char* what;
+    std::string json;
+    std::vector<std::string> mentions;
+  };
+  std::string deep(200000, '[');
+  deep += std::string(200000, ']');
+  f.dir.Write("templates/broken.json", R"({"templates": [{"name": "X", "colour": 1}], "extra": 1})");
+  f.dir.Write("templates/self.json", R"({"include": ["templates/self.json"], "templates": [{"name": "S"}]})");
+  const Case cases[] = {
+      {"a number beyond a double", R"({"gravity": [0, -1e999], "objects": []})", {"scenes/Bad.json", "out of range"}},
+      {"an integer beyond 64 bits", R"({"objects": [{"name": "A", "sprite": {"order": 18446744073709551615}}]})",
+       {"sprite.order", "32-bit"}},
+      {"deep nesting in a template", R"({"templates": [{"name": "T", "x": )" + deep + "}]}", {"nested deeper than"}},
+      {"copy of an unknown template", R"({"objects": [{"copy": "Nope", "name": "A"}]})",
+       {"object \"A\"", "copy", "no template named \"Nope\""}},
+      {"a template that copies itself", R"({"objects": [{"copy": "Loop"}], "templates": [{"name": "Loop", "copy": "Loop"}]})",
+       {"copies nest deeper"}},
+      {"a template whose child copies it", R"({"objects": [{"copy": "Tree"}],
+         "templates": [{"name": "Tree", "children": [{"copy": "Tree", "name": "${name}x"}]}]})",
+       {"nest deeper than"}},
+      {"two copies with one name", R"({"objects": [{"copy": "T"}, {"copy": "T"}], "templates": [{"name": "T"}]})",
+       {"object \"T\"", "two objects share this name"}},
+      {"an unknown layer", R"({"objects": [{"name": "A", "colliders": [{"layer": "Lava"}]}]})",
+       {"colliders[0].layer", "no layer named \"Lava\""}},
+      {"a layer out of range", R"({"layers": {"Sky": 16}, "objects": []})", {"layers.Sky", "0..15"}},
+      {"a layer named twice", R"({"layers": {"A": 1, "B": 1}, "objects": []})", {"already named"}},
+      {"an include outside the assets", R"({"include": ["../x.json"], "objects": []})", {"include[0]", "leaves the asset folder"}},
+      {"a missing include", R"({"include": ["templates/none.json"], "objects": []})", {"missing template file"}},
+      {"a broken include names its own file", R"({"include": ["templates/broken.json"], "objects": []})",
+       {"templates/broken.json", "extra", "unknown field"}},
+      {"an include of itself", R"({"include": ["templates/self.json"], "objects": [{"copy": "S", "colour": 2}]})",
+       {"object \"S\"", "colour"}},
+      {"an enum value that is not one", R"({"objects": [{"name": "A", "colliders": [{"shape": "star"}]}]})",
+       {"colliders[0].shape", "box, circle, polygon or capsule", "star"}},
+      {"a position beyond the world", R"({"objects": [{"name": "A", "position": [1e30, 0]}]})", {"object \"A\"", "position"}},
+      {"a sound without a clip", R"({"objects": [{"name": "A", "sound": {"volume": 1}}]})", {"sound.clip", "needs a \"clip\""}},
+      {"a UI element without a layout", R"({"objects": [{"name": "A", "text": {"text": "x"}}]})", {"\"ui\""}},
+  };
+  for (const Case& c : cases) {
+    const std::string msg = Fails(c.json);
+    for (const std::string& m : c.mentions) EXPECT_NE(msg.find(m), std::string::npos) << c.what << ": " << msg;
+  }
+}
+
+}  // namespace
+}  // namespace kick::test
