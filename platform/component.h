@@ -2,7 +2,8 @@
 /// The base of every component: the game's script components and the engine's own
 /// (bodies, colliders, sprites, UI elements, sound sources).
 ///
-/// Lifecycle, in the order the engine calls the hooks (all on the main thread):
+/// Lifecycle (all on the main thread; where each hook falls in a frame is written
+/// on Engine::Frame):
 ///  - OnCreate: once, right after creation. For a loaded scene, after every object
 ///    of the scene exists, so it may look others up by tag.
 ///  - OnFirstFrame: once, before the component's first OnFrame or OnPhysicsStep, in

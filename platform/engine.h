@@ -3,17 +3,8 @@
 /// (time, physics, preferences, audio, log, random, assets, the component
 /// registry) and runs the frame loop.
 ///
-/// One frame, in this order:
-///  1. a scene load requested earlier takes effect (old objects removed except
-///     survivors, new objects created, then their creation hooks);
-///  2. first-frame hooks of components that are due one;
-///  3. as many fixed physics steps as scaled time calls for (at most
-///     Time::kMaxStepsPerFrame): physics-step hooks, the Box2D step, then the
-///     trigger hooks collected during it;
-///  4. frame hooks;
-///  5. routines whose wait is over;
-///  6. removals requested during the frame.
-/// Drawing is the back end's business and happens after Frame() returns.
+/// The order of one frame is written once, on Frame() below; the engine's other
+/// rules (ownership, removal, activity, routines) are in docs/architecture.md.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,7 +87,27 @@ class Engine {
   ComponentRegistry& registry() { return registry_; }
 
   // --- the loop -----------------------------------------------------------
-  /// Runs one frame of `realSeconds` real time.
+  /// Runs one frame of `realSeconds` real time, in this order:
+  ///  1. Scene load: a load requested earlier takes effect. The new scene is built
+  ///     and checked aside; only if it is sound are the old objects removed (all but
+  ///     survivors) and the new ones added; their engine components attach (bodies
+  ///     before the colliders that hang on them), then every creation hook runs, so
+  ///     a creation hook can look up any object of its scene by tag.
+  ///  2. Time: scaled delta = real delta x time scale; scaled time advances by it.
+  ///  3. First-frame hooks of components that are on, on an active object, and
+  ///     have not had one.
+  ///  4. Physics steps, as many as the accumulated scaled time calls for (0.02 s
+  ///     each, at most Time::kMaxStepsPerFrame; a longer stall drops the backlog
+  ///     instead of spiralling). Each step: first-frame hooks still due, every
+  ///     OnPhysicsStep (deltaTime() is the step), the Box2D step, objects take their
+  ///     bodies' poses, then the trigger enters and exits collected during the step.
+  ///  5. First-frame hooks for anything created or activated during the steps.
+  ///  6. Frame hooks (OnFrame), also while the time scale is 0.
+  ///  7. Routines whose wait is over, in object and start order.
+  ///  8. Removals requested during the frame.
+  /// Drawing is the back end's business and happens after Frame() returns; input
+  /// arrives between frames (button presses and slider changes call their bound
+  /// handlers before the next Frame()).
   void Frame(float realSeconds);
 
   /// Every object, in scene order (parents before children).
