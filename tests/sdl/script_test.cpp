@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -21,7 +24,7 @@ namespace {
 /// Counts clicks handed to it, and can quit the game.
 class Tally : public Component {
  public:
-  static constexpr std::string_view kTypeName = "Tally";
+  [[maybe_unused]] static constexpr std::string_view kTypeName = "Tally";
   Ref<Text> label;
   int count = 0;
   void VisitFields(FieldVisitor& v) override { v.Field("label", label); }
@@ -97,6 +100,78 @@ TEST_F(ScriptTest, LinesThatDoNotMakeSenseFailBeforeAnythingRuns) {
     EXPECT_EQ(runner->failure()->line, 2) << line;
     EXPECT_EQ(runner->frames(), 0) << line;
   }
+}
+
+TEST_F(ScriptTest, NumbersOutOfRangeFailTheirLineBeforeAnythingRuns) {
+  // A huge wait once overflowed its frame count and ran no frames at all, so the
+  // checks after it passed on a game that had not moved.
+  const char* bad[] = {
+      "wait 1e300",                       //
+      "wait 3600.5",                      //
+      "frames 1000001",                   //
+      "frames 99999999999999999999999",   //
+      "touch 64 down 0.5 0.5",            // finger
+      "touch 1 down 0.5 -0.1",            //
+      "touch 1 move nan 0.5",             //
+      "slide Volume 1e300",               //
+      "slide Volume -1e7",                //
+      "slide Volume inf",                 //
+      "set-pref Team int 2147483648",     //
+      "set-pref Team int -2147483649",    //
+      "set-pref Volume float 1e39",       // beyond a float
+      "set-pref Volume float -1e300",     //
+  };
+  for (const char* line : bad) {
+    EXPECT_EQ(Run(std::string("frames 1\n") + line + "\nexpect-scene Pitch\n"), 1) << line;
+    ASSERT_TRUE(runner->failure()) << line;
+    EXPECT_EQ(runner->failure()->line, 2) << line;
+    EXPECT_EQ(runner->frames(), 0) << line;
+    EXPECT_NE(err.str().find(std::string("line 2: ") + line + ": "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(" to "), std::string::npos) << "names the range: " << err.str();
+  }
+}
+
+TEST(ScriptParse, TheEdgesOfEveryRangeAreAccepted) {
+  const ParsedScript p = ParseScript(
+      "wait 3600\n"
+      "frames 1000000\n"
+      "touch 63 down 1 0\n"
+      "slide Volume -1e6\n"
+      "set-pref Team int -2147483648\n"
+      "set-pref Volume float 3.4e38\n");
+  ASSERT_FALSE(p.error) << p.error->Message();
+  ASSERT_EQ(p.steps.size(), 6u);
+  EXPECT_EQ(p.steps[0].number, 3600);
+  EXPECT_EQ(p.steps[1].count, 1000000);
+  EXPECT_EQ(p.steps[2].count, 63);
+  EXPECT_EQ(p.steps[2].number, 1);
+  EXPECT_EQ(p.steps[3].number, -1e6);
+  EXPECT_EQ(p.steps[4].count, static_cast<long>(INT32_MIN));
+  EXPECT_TRUE(p.steps[4].flag);
+  EXPECT_EQ(p.steps[5].number, 3.4e38);
+  EXPECT_FALSE(p.steps[5].flag);
+}
+
+TEST_F(ScriptTest, AScriptThatCannotBeReadFailsInsteadOfPassingEmpty) {
+  const std::filesystem::path folder = f.dir.path() / "scripts";
+  std::filesystem::create_directories(folder);
+  for (const std::filesystem::path& file : {folder, folder / "missing.script"}) {
+    err.str("");
+    ScriptRunner r(*f.engine, backend, backend.input(), ScriptConfig{}, out, err);
+    EXPECT_EQ(r.RunFile(file), 1) << file;
+    ASSERT_TRUE(r.failure()) << file;
+    EXPECT_EQ(r.failure()->line, 0);
+    EXPECT_NE(err.str().find("cannot read script " + file.string()), std::string::npos) << err.str();
+  }
+  // A readable one runs to its end, past the size of one read.
+  std::string text;
+  while (text.size() < 10000) text += "# padding to make the file longer than one read\n";
+  const auto file = f.dir.Write("scripts/long.script", text + "frames 3\nexpect-text Label Goodbye\n");
+  ScriptRunner r(*f.engine, backend, backend.input(), ScriptConfig{}, out, err);
+  EXPECT_EQ(r.RunFile(file), 1);
+  ASSERT_TRUE(r.failure());
+  EXPECT_EQ(r.failure()->text, "expect-text Label Goodbye");
+  EXPECT_EQ(r.frames(), 3);
 }
 
 TEST_F(ScriptTest, ActionsThatAPlayerCouldNotDoFailTheirLine) {
