@@ -21,6 +21,7 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
+#include "platform/sound.h"
 #include "platform/ui.h"
 
 namespace kick {
@@ -448,6 +449,31 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptStep& s, bool* stop
   return "unhandled command";
 }
 
+namespace {
+
+/// One entry per component in the object's order, each an object of its own so
+/// that more about a component can be added beside what is there.
+nlohmann::ordered_json DumpComponents(const GameObject& o) {
+  using json = nlohmann::ordered_json;
+  json list = json::array();
+  for (const auto& c : o.components()) {
+    json e;
+    e["class"] = c->typeName();
+    e["enabled"] = c->enabled();
+    if (const auto* col = dynamic_cast<const Collider*>(c.get())) {
+      e["inWorld"] = col->inWorld();
+      e["trigger"] = col->isTrigger();
+    } else if (const auto* snd = dynamic_cast<const SoundSource*>(c.get())) {
+      e["playing"] = snd->isPlaying();
+      e["playCount"] = snd->playCount();
+    }
+    list.push_back(std::move(e));
+  }
+  return list;
+}
+
+}  // namespace
+
 std::string DumpScene(const Engine& engine) {
   // Ordered, so that a dump reads scene first and objects last.
   using json = nlohmann::ordered_json;
@@ -467,6 +493,7 @@ std::string DumpScene(const Engine& engine) {
     if (const Text* t = o->GetComponent<Text>()) j["text"] = t->text();
     if (const Image* im = o->GetComponent<Image>()) j["sprite"] = im->sprite.path;
     else if (const SpriteRenderer* r = o->GetComponent<SpriteRenderer>()) j["sprite"] = r->sprite.path;
+    j["components"] = DumpComponents(*o);
     objects.push_back(std::move(j));
   }
   json d;

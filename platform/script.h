@@ -15,7 +15,7 @@
 ///   expect-log TEXT         a log line written so far equals TEXT
 ///   set-pref KEY int|float VALUE
 ///   screenshot FILE         a PNG under the screenshot folder
-///   dump                    one line of JSON describing the scene
+///   dump                    one line of JSON describing the scene (docs/dump-format.md)
 ///   quit
 /// Scene names, texts and log lines run to the end of the line. Numbers out of
 /// their range (below) make the line a parse error, so nothing runs:
@@ -118,7 +118,8 @@ class ScriptRunner {
   std::vector<std::string> heldByScript_;
 };
 
-/// The scene as one line of JSON (the `dump` command).
+/// The scene as one line of JSON (the `dump` command): the scene, then every
+/// object with its components, colliders and sound sources (docs/dump-format.md).
 std::string DumpScene(const Engine& engine);
 
 }  // namespace kick

@@ -13,6 +13,7 @@
 #include "platform/object.h"
 #include "platform/prefs.h"
 #include "platform/script.h"
+#include "platform/sound.h"
 #include "platform/sdl/backends.h"
 #include "platform/sdl/demo.h"
 #include "platform/ui.h"
@@ -259,6 +260,41 @@ TEST_F(ScriptTest, DumpPrintsOneLineOfJsonAboutTheScene) {
   EXPECT_EQ(byName["Ball"]["position"].size(), 3u);
   EXPECT_LT(byName["Ball"]["velocity"][1].get<double>(), 0) << "falling";
   EXPECT_FALSE(byName["Label"].contains("velocity"));
+}
+
+TEST_F(ScriptTest, DumpShowsComponentsCollidersAndSounds) {
+  f.Asset("sounds/crowd.wav");
+  f.Asset("sounds/bell.wav");
+  f.Load("Rules", R"({"objects": [
+    {"name": "Board", "components": [{"class": "Tally", "enabled": false}]},
+    {"name": "Zone", "colliders": [{"shape": "box", "trigger": true}]},
+    {"name": "Post", "colliders": [{"shape": "circle", "enabled": false}, {"shape": "box"}]},
+    {"name": "Asleep", "active": false, "colliders": [{"shape": "box"}]},
+    {"name": "Crowd", "sound": {"clip": "sounds/crowd.wav", "loop": true, "playOnStart": true}},
+    {"name": "Bell", "sound": {"clip": "sounds/bell.wav"}}
+  ]})");
+  SoundSource* bell = f.engine->Find("Bell")->GetComponent<SoundSource>();
+  bell->Play();
+  bell->Play();
+  ASSERT_EQ(Run("frames 1\ndump\n"), 0) << err.str();
+  const auto j = nlohmann::json::parse(out.str());
+  std::map<std::string, nlohmann::json> byName;
+  for (const auto& o : j["objects"]) byName[o["name"]] = o;
+  using nlohmann::json;
+  EXPECT_EQ(byName["Board"]["components"], json::parse(R"([{"class": "Tally", "enabled": false}])"));
+  EXPECT_EQ(byName["Zone"]["components"],
+            json::parse(R"([{"class": "Collider", "enabled": true, "inWorld": true, "trigger": true}])"));
+  EXPECT_EQ(byName["Post"]["components"], json::parse(R"([
+    {"class": "Collider", "enabled": false, "inWorld": false, "trigger": false},
+    {"class": "Collider", "enabled": true, "inWorld": true, "trigger": false}])"));
+  EXPECT_EQ(byName["Asleep"]["components"][0]["inWorld"], false) << "an inactive object's collider is out";
+  EXPECT_EQ(byName["Asleep"]["components"][0]["enabled"], true);
+  EXPECT_EQ(byName["Crowd"]["components"],
+            json::parse(R"([{"class": "SoundSource", "enabled": true, "playing": true, "playCount": 1}])"));
+  EXPECT_EQ(byName["Bell"]["components"][0]["playCount"], 2) << "every start counts, a restart too";
+  EXPECT_EQ(byName["Bell"]["components"][0]["playing"], false) << "a silent device ends a one-shot at once";
+  EXPECT_EQ(byName["Zone"]["active"], true) << "the keys that were there stay";
+  EXPECT_EQ(j["scene"], "Rules");
 }
 
 TEST_F(ScriptTest, PreferencesScreenshotsAndQuit) {
