@@ -96,6 +96,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--scene" || a == "--prefs" || a == "--assets" || a == "--script" || a == "--screenshot-dir") {
       auto* v = value("a value");
       if (!v) return std::nullopt;
+      // An empty script name would quietly run the game instead of a script.
+      if (a == "--script" && v->empty()) return bad(*v);
       if (a == "--scene") o.scene = *v;
       else if (a == "--prefs") o.prefs = *v;
       else if (a == "--assets") o.assets = *v;

@@ -32,7 +32,7 @@
 /// The registry refuses to build a class whose KICK_COMPONENT names another.
 #define KICK_COMPONENT(Class)                           \
  public:                                                \
-  static constexpr std::string_view kTypeName = #Class; \
+  [[maybe_unused]] static constexpr std::string_view kTypeName = #Class; \
   using ComponentSelf = Class
 
 namespace kick {

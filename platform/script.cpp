@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <system_error>
@@ -16,10 +17,12 @@
 #include "platform/assets.h"
 #include "platform/backend.h"
 #include "platform/engine.h"
+#include "platform/field_dump.h"
 #include "platform/input.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
+#include "platform/sound.h"
 #include "platform/ui.h"
 
 namespace kick {
@@ -54,6 +57,35 @@ bool ParseDouble(std::string_view s, double* out) {
 bool ParseLong(std::string_view s, long* out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
   return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+std::string FormatLimit(double v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
+/// A number within [lo, hi]; nothing when it is, else the message for the line.
+/// Every number a command takes goes through one of these two, so no value
+/// reaches a cast it does not fit.
+std::optional<std::string> NumberIn(std::string_view word, double lo, double hi, const char* what, double* out) {
+  double v = 0;
+  if (ParseDouble(word, &v) && v >= lo && v <= hi) {
+    *out = v;
+    return std::nullopt;
+  }
+  return std::string(what) + " must be a number from " + FormatLimit(lo) + " to " + FormatLimit(hi) + ", got \"" +
+         std::string(word) + "\"";
+}
+
+std::optional<std::string> WholeIn(std::string_view word, long lo, long hi, const char* what, long* out) {
+  long v = 0;
+  if (ParseLong(word, &v) && v >= lo && v <= hi) {
+    *out = v;
+    return std::nullopt;
+  }
+  return std::string(what) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+         ", got \"" + std::string(word) + "\"";
 }
 
 struct VerbName {
@@ -105,12 +137,10 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptStep* s) {
   switch (s->verb) {
     case ScriptVerb::Wait:
       if (auto e = exactly(1, "wait SECONDS")) return e;
-      if (!ParseDouble(words[0], &s->number) || s->number < 0) return "bad number of seconds \"" + std::string(words[0]) + "\"";
-      return std::nullopt;
+      return NumberIn(words[0], 0, kScriptMaxWaitSeconds, "seconds", &s->number);
     case ScriptVerb::Frames:
       if (auto e = exactly(1, "frames N")) return e;
-      if (!ParseLong(words[0], &s->count) || s->count < 0) return "bad frame count \"" + std::string(words[0]) + "\"";
-      return std::nullopt;
+      return WholeIn(words[0], 0, kScriptMaxFrames, "the frame count", &s->count);
     case ScriptVerb::Click:
     case ScriptVerb::Press:
     case ScriptVerb::Release:
@@ -120,8 +150,7 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptStep* s) {
     case ScriptVerb::Slide:
       if (auto e = exactly(2, "slide NAME VALUE")) return e;
       s->name = words[0];
-      if (!ParseDouble(words[1], &s->number)) return "bad slider value \"" + std::string(words[1]) + "\"";
-      return std::nullopt;
+      return NumberIn(words[1], -kScriptMaxSliderValue, kScriptMaxSliderValue, "a slider value", &s->number);
     case ScriptVerb::Key:
       if (auto e = exactly(2, "key KEY down|up")) return e;
       if (words[1] != "down" && words[1] != "up") return "expected down or up, got \"" + std::string(words[1]) + "\"";
@@ -130,15 +159,14 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptStep* s) {
       return std::nullopt;
     case ScriptVerb::Touch: {
       if (auto e = exactly(4, "touch FINGER down|move|up X Y")) return e;
-      if (!ParseLong(words[0], &s->count) || s->count < 0) return "bad finger \"" + std::string(words[0]) + "\"";
+      if (auto e = WholeIn(words[0], 0, kScriptMaxFinger, "the finger", &s->count)) return e;
       if (words[1] == "down") s->phase = TouchPhase::Down;
       else if (words[1] == "move") s->phase = TouchPhase::Move;
       else if (words[1] == "up") s->phase = TouchPhase::Up;
       else return "expected down, move or up, got \"" + std::string(words[1]) + "\"";
-      if (!ParseDouble(words[2], &s->number) || !ParseDouble(words[3], &s->number2) || s->number < 0 ||
-          s->number > 1 || s->number2 < 0 || s->number2 > 1)
-        return "touch positions are fractions of the screen, 0..1";
-      return std::nullopt;
+      // Fractions of the screen, so a finger never lands off it.
+      if (auto e = NumberIn(words[2], 0, 1, "x", &s->number)) return e;
+      return NumberIn(words[3], 0, 1, "y", &s->number2);
     }
     case ScriptVerb::ExpectScene:
     case ScriptVerb::ExpectLog:
@@ -163,12 +191,12 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptStep* s) {
       if (auto e = exactly(3, "set-pref KEY int|float VALUE")) return e;
       s->name = words[0];
       if (words[1] == "int") {
-        long n = 0;
-        if (!ParseLong(words[2], &n) || n < INT32_MIN || n > INT32_MAX) return "bad int \"" + std::string(words[2]) + "\"";
+        // The store keeps 32-bit ints and floats.
+        if (auto e = WholeIn(words[2], INT32_MIN, INT32_MAX, "an int preference", &s->count)) return e;
         s->flag = true;
-        s->count = n;
       } else if (words[1] == "float") {
-        if (!ParseDouble(words[2], &s->number)) return "bad float \"" + std::string(words[2]) + "\"";
+        const double most = std::numeric_limits<float>::max();
+        if (auto e = NumberIn(words[2], -most, most, "a float preference", &s->number)) return e;
       } else {
         return "expected int or float, got \"" + std::string(words[1]) + "\"";
       }
@@ -235,16 +263,27 @@ ScriptRunner::ScriptRunner(Engine& engine, Backend& backend, Input& input, Scrip
 
 int ScriptRunner::Fail(ScriptFailure f) {
   failure_ = std::move(f);
-  err_ << "script failed at " << failure_->Message() << std::endl;
+  err_ << (failure_->line == 0 ? "script failed: " : "script failed at ") << failure_->Message() << std::endl;
   return 1;
 }
 
 int ScriptRunner::RunFile(const std::filesystem::path& file) {
+  // A script that cannot be read must fail, never pass as an empty one: a folder
+  // opens like a file here and only its reads fail.
+  const std::string cannot = "cannot read script " + file.string();
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return Fail({0, "", cannot + ": it is a folder"});
+  errno = 0;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return Fail({0, "", "cannot read script " + file.string()});
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Run(ss.str());
+  if (!in) return Fail({0, "", errno ? cannot + ": " + std::generic_category().message(errno) : cannot});
+  std::string text;
+  char chunk[4096];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return Fail({0, "", cannot + ": reading it failed"});
+  return Run(text);
 }
 
 int ScriptRunner::Run(std::string_view text) {
@@ -271,8 +310,8 @@ bool ScriptRunner::Frame() {
   return !engine_.quitRequested();
 }
 
-std::optional<std::string> ScriptRunner::RunFrames(long n) {
-  for (long i = 0; i < n; ++i) {
+std::optional<std::string> ScriptRunner::RunFrames(std::int64_t n) {
+  for (std::int64_t i = 0; i < n; ++i) {
     if (!Frame()) {
       // The game quitting on its own is a result, not a failure of this line;
       // any line after it fails because nothing runs any more.
@@ -308,8 +347,9 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptStep& s, bool* stop
     case ScriptVerb::Wait: {
       // Frames of 1/fps until the frame time adds up to the wait; counted in
       // whole frames so that float rounding never adds or drops one.
-      const long n = static_cast<long>(std::ceil(s.number * config_.fps - 1e-6));
-      return RunFrames(std::max(0L, n));
+      // The parser keeps the seconds within an hour, so this fits whatever the fps.
+      const auto n = static_cast<std::int64_t>(std::ceil(s.number * config_.fps - 1e-6));
+      return RunFrames(std::max<std::int64_t>(0, n));
     }
     case ScriptVerb::Frames:
       return RunFrames(s.count);
@@ -410,6 +450,32 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptStep& s, bool* stop
   return "unhandled command";
 }
 
+namespace {
+
+/// One entry per component in the object's order, each an object of its own so
+/// that more about a component can be added beside what is there.
+nlohmann::ordered_json DumpComponents(const GameObject& o) {
+  using json = nlohmann::ordered_json;
+  json list = json::array();
+  for (const auto& c : o.components()) {
+    json e;
+    e["class"] = c->typeName();
+    e["enabled"] = c->enabled();
+    if (const auto* col = dynamic_cast<const Collider*>(c.get())) {
+      e["inWorld"] = col->inWorld();
+      e["trigger"] = col->isTrigger();
+    } else if (const auto* snd = dynamic_cast<const SoundSource*>(c.get())) {
+      e["playing"] = snd->isPlaying();
+      e["playCount"] = snd->playCount();
+    }
+    e["fields"] = FieldsToJson(*c);
+    list.push_back(std::move(e));
+  }
+  return list;
+}
+
+}  // namespace
+
 std::string DumpScene(const Engine& engine) {
   // Ordered, so that a dump reads scene first and objects last.
   using json = nlohmann::ordered_json;
@@ -429,6 +495,8 @@ std::string DumpScene(const Engine& engine) {
     if (const Text* t = o->GetComponent<Text>()) j["text"] = t->text();
     if (const Image* im = o->GetComponent<Image>()) j["sprite"] = im->sprite.path;
     else if (const SpriteRenderer* r = o->GetComponent<SpriteRenderer>()) j["sprite"] = r->sprite.path;
+    if (o->ui()) j["ui"] = LayoutToJson(*o->ui());
+    j["components"] = DumpComponents(*o);
     objects.push_back(std::move(j));
   }
   json d;

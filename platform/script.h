@@ -15,9 +15,14 @@
 ///   expect-log TEXT         a log line written so far equals TEXT
 ///   set-pref KEY int|float VALUE
 ///   screenshot FILE         a PNG under the screenshot folder
-///   dump                    one line of JSON describing the scene
+///   dump                    one line of JSON describing the scene (docs/dump-format.md)
 ///   quit
-/// Scene names, texts and log lines run to the end of the line.
+/// Scene names, texts and log lines run to the end of the line. Numbers out of
+/// their range (below) make the line a parse error, so nothing runs:
+///   wait 0..3600 s, frames 0..1000000, FINGER 0..63, touch X Y 0..1,
+///   slide -1e6..1e6 (the slider then holds the value within its own range),
+///   set-pref int: 32-bit, float: within a 32-bit float's range.
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -30,6 +35,11 @@ namespace kick {
 class Backend;
 class Engine;
 class Input;
+
+inline constexpr double kScriptMaxWaitSeconds = 3600;
+inline constexpr long kScriptMaxFrames = 1'000'000;
+inline constexpr long kScriptMaxFinger = 63;
+inline constexpr double kScriptMaxSliderValue = 1e6;
 
 enum class ScriptVerb {
   Wait, Frames, Click, Press, Release, Slide, Key, Touch,
@@ -93,7 +103,7 @@ class ScriptRunner {
   std::optional<std::string> Execute(const ScriptStep& s, bool* stop);
   /// One frame: events, the engine, the picture. False once the game is over.
   bool Frame();
-  std::optional<std::string> RunFrames(long n);
+  std::optional<std::string> RunFrames(std::int64_t n);
   int Fail(ScriptFailure f);
 
   Engine& engine_;
@@ -108,7 +118,8 @@ class ScriptRunner {
   std::vector<std::string> heldByScript_;
 };
 
-/// The scene as one line of JSON (the `dump` command).
+/// The scene as one line of JSON (the `dump` command): the scene, then every
+/// object with its components, colliders and sound sources (docs/dump-format.md).
 std::string DumpScene(const Engine& engine);
 
 }  // namespace kick

@@ -26,7 +26,8 @@ class SoundSource : public Component {
   void Play();
   void Stop();
   bool isPlaying() const;
-  /// How often Play() was called; tests and scripts read what was heard this way.
+  /// How many times it was started (every Play(), each restart included); tests
+  /// and scripts read what was heard this way, since headless nothing is heard.
   int playCount() const { return playCount_; }
 
   void OnFirstFrame() override;

@@ -61,6 +61,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
       {{"--window", "10x10"}, "--window"},
       {{"--seed", "-3"}, "--seed"},
       {{"--scene"}, "--scene"},
+      {{"--script", ""}, "--script"},
       {{"--turbo"}, "--turbo"},
   };
   for (const Case& c : cases) {

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "platform/object.h"
 #include "platform/prefs.h"
 #include "platform/script.h"
+#include "platform/sound.h"
 #include "platform/sdl/backends.h"
 #include "platform/sdl/demo.h"
 #include "platform/ui.h"
@@ -99,6 +103,78 @@ TEST_F(ScriptTest, LinesThatDoNotMakeSenseFailBeforeAnythingRuns) {
   }
 }
 
+TEST_F(ScriptTest, NumbersOutOfRangeFailTheirLineBeforeAnythingRuns) {
+  // A huge wait once overflowed its frame count and ran no frames at all, so the
+  // checks after it passed on a game that had not moved.
+  const char* bad[] = {
+      "wait 1e300",                       //
+      "wait 3600.5",                      //
+      "frames 1000001",                   //
+      "frames 99999999999999999999999",   //
+      "touch 64 down 0.5 0.5",            // finger
+      "touch 1 down 0.5 -0.1",            //
+      "touch 1 move nan 0.5",             //
+      "slide Volume 1e300",               //
+      "slide Volume -1e7",                //
+      "slide Volume inf",                 //
+      "set-pref Team int 2147483648",     //
+      "set-pref Team int -2147483649",    //
+      "set-pref Volume float 1e39",       // beyond a float
+      "set-pref Volume float -1e300",     //
+  };
+  for (const char* line : bad) {
+    EXPECT_EQ(Run(std::string("frames 1\n") + line + "\nexpect-scene Pitch\n"), 1) << line;
+    ASSERT_TRUE(runner->failure()) << line;
+    EXPECT_EQ(runner->failure()->line, 2) << line;
+    EXPECT_EQ(runner->frames(), 0) << line;
+    EXPECT_NE(err.str().find(std::string("line 2: ") + line + ": "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(" to "), std::string::npos) << "names the range: " << err.str();
+  }
+}
+
+TEST(ScriptParse, TheEdgesOfEveryRangeAreAccepted) {
+  const ParsedScript p = ParseScript(
+      "wait 3600\n"
+      "frames 1000000\n"
+      "touch 63 down 1 0\n"
+      "slide Volume -1e6\n"
+      "set-pref Team int -2147483648\n"
+      "set-pref Volume float 3.4e38\n");
+  ASSERT_FALSE(p.error) << p.error->Message();
+  ASSERT_EQ(p.steps.size(), 6u);
+  EXPECT_EQ(p.steps[0].number, 3600);
+  EXPECT_EQ(p.steps[1].count, 1000000);
+  EXPECT_EQ(p.steps[2].count, 63);
+  EXPECT_EQ(p.steps[2].number, 1);
+  EXPECT_EQ(p.steps[3].number, -1e6);
+  EXPECT_EQ(p.steps[4].count, static_cast<long>(INT32_MIN));
+  EXPECT_TRUE(p.steps[4].flag);
+  EXPECT_EQ(p.steps[5].number, 3.4e38);
+  EXPECT_FALSE(p.steps[5].flag);
+}
+
+TEST_F(ScriptTest, AScriptThatCannotBeReadFailsInsteadOfPassingEmpty) {
+  const std::filesystem::path folder = f.dir.path() / "scripts";
+  std::filesystem::create_directories(folder);
+  for (const std::filesystem::path& file : {folder, folder / "missing.script"}) {
+    err.str("");
+    ScriptRunner r(*f.engine, backend, backend.input(), ScriptConfig{}, out, err);
+    EXPECT_EQ(r.RunFile(file), 1) << file;
+    ASSERT_TRUE(r.failure()) << file;
+    EXPECT_EQ(r.failure()->line, 0);
+    EXPECT_NE(err.str().find("cannot read script " + file.string()), std::string::npos) << err.str();
+  }
+  // A readable one runs to its end, past the size of one read.
+  std::string text;
+  while (text.size() < 10000) text += "# padding to make the file longer than one read\n";
+  const auto file = f.dir.Write("scripts/long.script", text + "frames 3\nexpect-text Label Goodbye\n");
+  ScriptRunner r(*f.engine, backend, backend.input(), ScriptConfig{}, out, err);
+  EXPECT_EQ(r.RunFile(file), 1);
+  ASSERT_TRUE(r.failure());
+  EXPECT_EQ(r.failure()->text, "expect-text Label Goodbye");
+  EXPECT_EQ(r.frames(), 3);
+}
+
 TEST_F(ScriptTest, ActionsThatAPlayerCouldNotDoFailTheirLine) {
   struct Case {
     const char* line;
@@ -184,6 +260,53 @@ TEST_F(ScriptTest, DumpPrintsOneLineOfJsonAboutTheScene) {
   EXPECT_EQ(byName["Ball"]["position"].size(), 3u);
   EXPECT_LT(byName["Ball"]["velocity"][1].get<double>(), 0) << "falling";
   EXPECT_FALSE(byName["Label"].contains("velocity"));
+}
+
+TEST_F(ScriptTest, DumpShowsComponentsCollidersAndSounds) {
+  f.Asset("sounds/crowd.wav");
+  f.Asset("sounds/bell.wav");
+  f.Load("Rules", R"({"objects": [
+    {"name": "Board", "components": [{"class": "Tally", "enabled": false}]},
+    {"name": "Zone", "colliders": [{"shape": "box", "trigger": true}]},
+    {"name": "Post", "colliders": [{"shape": "circle", "enabled": false}, {"shape": "box"}]},
+    {"name": "Asleep", "active": false, "colliders": [{"shape": "box"}]},
+    {"name": "Crowd", "sound": {"clip": "sounds/crowd.wav", "loop": true, "playOnStart": true}},
+    {"name": "Bell", "sound": {"clip": "sounds/bell.wav"}}
+  ]})");
+  SoundSource* bell = f.engine->Find("Bell")->GetComponent<SoundSource>();
+  bell->Play();
+  bell->Play();
+  ASSERT_EQ(Run("frames 1\ndump\n"), 0) << err.str();
+  const auto j = nlohmann::json::parse(out.str());
+  std::map<std::string, nlohmann::json> byName;
+  std::map<std::string, nlohmann::json> fieldsOf;
+  for (auto o : j["objects"]) {
+    // Field values are checked apart from the state keys.
+    for (auto& c : o["components"]) {
+      fieldsOf[o["name"].get<std::string>() + "." + c["class"].get<std::string>()] = c["fields"];
+      c.erase("fields");
+    }
+    byName[o["name"]] = o;
+  }
+  using nlohmann::json;
+  EXPECT_EQ(fieldsOf["Board.Tally"], json::parse(R"({"label": null})"));
+  EXPECT_EQ(fieldsOf["Zone.Collider"]["shape"], "box");
+  EXPECT_EQ(fieldsOf["Crowd.SoundSource"]["clip"], "sounds/crowd.wav");
+  EXPECT_EQ(fieldsOf["Crowd.SoundSource"]["loop"], true);
+  EXPECT_EQ(byName["Board"]["components"], json::parse(R"([{"class": "Tally", "enabled": false}])"));
+  EXPECT_EQ(byName["Zone"]["components"],
+            json::parse(R"([{"class": "Collider", "enabled": true, "inWorld": true, "trigger": true}])"));
+  EXPECT_EQ(byName["Post"]["components"], json::parse(R"([
+    {"class": "Collider", "enabled": false, "inWorld": false, "trigger": false},
+    {"class": "Collider", "enabled": true, "inWorld": true, "trigger": false}])"));
+  EXPECT_EQ(byName["Asleep"]["components"][0]["inWorld"], false) << "an inactive object's collider is out";
+  EXPECT_EQ(byName["Asleep"]["components"][0]["enabled"], true);
+  EXPECT_EQ(byName["Crowd"]["components"],
+            json::parse(R"([{"class": "SoundSource", "enabled": true, "playing": true, "playCount": 1}])"));
+  EXPECT_EQ(byName["Bell"]["components"][0]["playCount"], 2) << "every start counts, a restart too";
+  EXPECT_EQ(byName["Bell"]["components"][0]["playing"], false) << "a silent device ends a one-shot at once";
+  EXPECT_EQ(byName["Zone"]["active"], true) << "the keys that were there stay";
+  EXPECT_EQ(j["scene"], "Rules");
 }
 
 TEST_F(ScriptTest, PreferencesScreenshotsAndQuit) {
