@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -22,11 +24,16 @@
 #define KICK_PREFS_POSIX 1
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #else
 #define KICK_PREFS_POSIX 0
+#if defined(_WIN32)
+#include <process.h>
+#endif
 #endif
 
 namespace kick {
@@ -44,6 +51,13 @@ constexpr int kMaxAsideSlots = 1000;
 // How many temp names to try if stale temp files from an earlier crash with
 // the same pid are in the way.
 constexpr int kMaxTempAttempts = 100;
+// The store's own files nest two deep. The parser copes with deeper text, but
+// bounding it keeps a hostile file from costing stack or time anywhere the
+// document is walked, whichever library version is underneath.
+constexpr int kMaxNesting = 64;
+// A parser message can quote a whole (up to 1 MiB) token; the log gets the
+// start of it.
+constexpr std::size_t kMaxReasonChars = 200;
 
 // Log lines must stay one line each, whatever bytes a path or a parser
 // message carries.
@@ -59,6 +73,11 @@ std::string Printable(std::string_view text) {
 
 std::string Quoted(const fs::path& path) { return "\"" + Printable(path.string()) + "\""; }
 
+std::string Reason(std::string_view why) {
+  if (why.size() <= kMaxReasonChars) return Printable(why);
+  return Printable(why.substr(0, kMaxReasonChars)) + "...";
+}
+
 // nlohmann refuses to serialise strings that are not UTF-8; such a key could
 // never be saved, so it is turned away before it gets into the store.
 bool IsSavableKey(std::string_view key) {
@@ -70,6 +89,20 @@ bool IsSavableKey(std::string_view key) {
   }
 }
 
+// `number` rounded to the nearest float, or nothing if it rounds to an
+// infinity (or is NaN). The cast is only ever made inside the float range:
+// beyond FLT_MAX but short of the halfway point to 2^128 everything rounds to
+// FLT_MAX, and that is returned directly. FLT_MAX itself prints as
+// 3.4028235e+38, which as a double lies a little above FLT_MAX, so the cut
+// cannot be at FLT_MAX.
+std::optional<float> ToFloat(double number) {
+  constexpr double kFloatLimit = 0x1.ffffffp+127;
+  const double magnitude = std::fabs(number);
+  if (!(magnitude < kFloatLimit)) return std::nullopt;
+  if (magnitude > static_cast<double>(FLT_MAX)) return std::signbit(number) ? -FLT_MAX : FLT_MAX;
+  return static_cast<float>(number);
+}
+
 // The double whose JSON text is the shortest decimal that reads back as
 // exactly `value`, so the file shows 0.75 or 0.1 rather than 0.10000000149.
 double FloatForJson(float value) {
@@ -78,8 +111,7 @@ double FloatForJson(float value) {
   if (printed.ec == std::errc{}) {
     double parsed = 0.0;
     const auto read = std::from_chars(text, printed.ptr, parsed);
-    if (read.ec == std::errc{} && static_cast<float>(parsed) == value &&
-        std::signbit(parsed) == std::signbit(value)) {
+    if (read.ec == std::errc{} && ToFloat(parsed) == value && std::signbit(parsed) == std::signbit(value)) {
       return parsed;
     }
   }
@@ -234,25 +266,64 @@ std::optional<std::variant<std::int32_t, float>> ParseValue(const Json& value) {
     return static_cast<std::int32_t>(number);
   }
   if (value.is_number_float()) {
-    const auto number = value.get<double>();
-    // Halfway between FLT_MAX and the next power of two: anything below it
-    // rounds to a finite float. FLT_MAX itself is written as 3.4028235e+38,
-    // which as a double lies a little above FLT_MAX, so the cut cannot be at
-    // FLT_MAX.
-    constexpr double kFloatLimit = 0x1.ffffffp+127;
-    if (!(std::fabs(number) < kFloatLimit)) return std::nullopt;
-    return static_cast<float>(number);
+    if (const auto number = ToFloat(value.get<double>())) return *number;
   }
   return std::nullopt;
 }
 
-// Fills `values` from the file's bytes, or says why the bytes are not a store.
-bool ParseStore(const std::string& bytes, Values& values, int& ignored, std::string& why) {
+// True if brackets outside strings nest deeper than `limit`. Up to the first
+// syntax error this is exactly the nesting the parser would see, and the
+// parser stops there, so no text can reach the parser deeper than `limit`.
+bool NestsDeeperThan(std::string_view bytes, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : bytes) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > limit) return true;
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool ParseStoreOrThrow(std::string_view bytes, Values& values, int& ignored, std::string& why) {
+  if (bytes.size() > kMaxStoreBytes) {
+    why = "larger than 1 MiB";
+    return false;
+  }
+  if (NestsDeeperThan(bytes, kMaxNesting)) {
+    why = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    return false;
+  }
   Json doc;
   try {
     doc = Json::parse(bytes);
-  } catch (const Json::parse_error& error) {
-    // Drop the library's "[json.exception.parse_error.101] " tag.
+  } catch (const Json::exception& error) {
+    // Every library complaint, not only syntax: a number too large for a
+    // double is an out_of_range error, not a parse_error. Drop the library's
+    // "[json.exception.parse_error.101] " tag.
     std::string_view message = error.what();
     if (const auto tag_end = message.find("] "); tag_end != std::string_view::npos) {
       message.remove_prefix(tag_end + 2);
@@ -297,6 +368,36 @@ bool ParseStore(const std::string& bytes, Values& values, int& ignored, std::str
   return true;
 }
 
+// Fills `values` from a store's bytes, or says why the bytes are not a store.
+// Whatever goes wrong while looking at them, nothing is thrown: bytes that
+// cannot be looked at are not a store.
+bool ParseStore(std::string_view bytes, Values& values, int& ignored, std::string& why) {
+  try {
+    return ParseStoreOrThrow(bytes, values, ignored, why);
+  } catch (const std::exception& error) {
+    why = error.what();
+  } catch (...) {
+  }
+  if (why.empty()) why = "unexpected error while reading";
+  values.clear();
+  return false;
+}
+
+bool SameValue(const std::variant<std::int32_t, float>& a, const std::variant<std::int32_t, float>& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* number = std::get_if<std::int32_t>(&a)) return *number == std::get<std::int32_t>(b);
+  // Bitwise, so that 0.0 and -0.0 count as different choices.
+  return std::bit_cast<std::uint32_t>(std::get<float>(a)) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+}
+
+bool SameValues(const Values& a, const Values& b) {
+  if (a.size() != b.size()) return false;
+  for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
+    if (left->first != right->first || !SameValue(left->second, right->second)) return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- writing
 
 std::string Serialize(const Values& values) {
@@ -321,6 +422,96 @@ fs::path FolderOf(const fs::path& file) {
   return folder.empty() ? fs::path(".") : folder;
 }
 
+std::uint64_t ProcessId() {
+#if KICK_PREFS_POSIX
+  return static_cast<std::uint64_t>(::getpid());
+#elif defined(_WIN32)
+  return static_cast<std::uint64_t>(::_getpid());
+#else
+  return 0;
+#endif
+}
+
+// Temporary files are `<store file name>.tmp-<pid>-<n>`, and only names of
+// exactly that form (both numbers plain decimal digits) count as the store's
+// own leftovers. The pid says whose write it was, so a start-up never takes
+// the file from under another running game that is mid-write.
+std::string TempName(const fs::path& target, std::uint64_t pid, unsigned long long counter) {
+  return target.filename().string() + ".tmp-" + std::to_string(pid) + "-" + std::to_string(counter);
+}
+
+// The pid in `name` if it is one of `store_name`'s temporary files. A pid too
+// large to parse is no process at all, and comes back as the largest value.
+std::optional<std::uint64_t> TempOwner(std::string_view name, std::string_view store_name) {
+  constexpr std::string_view kMarker = ".tmp-";
+  if (name.size() <= store_name.size() + kMarker.size() || !name.starts_with(store_name)) return std::nullopt;
+  name.remove_prefix(store_name.size());
+  if (!name.starts_with(kMarker)) return std::nullopt;
+  name.remove_prefix(kMarker.size());
+  const auto dash = name.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view pid_digits = name.substr(0, dash);
+  const std::string_view counter_digits = name.substr(dash + 1);
+  const auto all_digits = [](std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!all_digits(pid_digits) || !all_digits(counter_digits)) return std::nullopt;
+  std::uint64_t pid = 0;
+  const auto parsed = std::from_chars(pid_digits.data(), pid_digits.data() + pid_digits.size(), pid);
+  if (parsed.ec != std::errc{}) return std::numeric_limits<std::uint64_t>::max();
+  return pid;
+}
+
+// Whether the process that named a temporary file may still be writing it.
+// Our own writes finish (or clean up) before they return, so a file with our
+// pid is from an earlier process that had the same pid.
+bool MayStillBeWriting(std::uint64_t pid) {
+  if (pid == ProcessId()) return false;
+#if KICK_PREFS_POSIX
+  // 0 and anything beyond pid_t would make kill() mean a process group or
+  // wrap; neither can be the pid a writer put in the name.
+  if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
+  // EPERM: alive, someone else's.
+  return errno != ESRCH;
+#else
+  return false;
+#endif
+}
+
+struct Sweep {
+  int removed = 0;
+  int failed = 0;
+};
+
+// Deletes the temporary files that writes interrupted by a crash or a kill
+// left next to `file`. Only regular files of the store's own temp name form,
+// no larger than a store may be, and not of a live writer, are touched.
+Sweep RemoveLeftoverTemps(const fs::path& file) {
+  Sweep sweep;
+  const std::string store_name = file.filename().string();
+  if (store_name.empty()) return sweep;
+  // A folder that cannot be listed is no reason to fail; reads and writes
+  // will report their own trouble.
+  std::error_code ec;
+  for (fs::directory_iterator entries(FolderOf(file), ec), end; !ec && entries != end; entries.increment(ec)) {
+    const fs::path& path = entries->path();
+    const auto owner = TempOwner(path.filename().string(), store_name);
+    if (!owner || MayStillBeWriting(*owner)) continue;
+    std::error_code entry_ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, entry_ec))) continue;
+    const std::uintmax_t size = fs::file_size(path, entry_ec);
+    if (entry_ec || size > kMaxStoreBytes) continue;
+    if (fs::remove(path, entry_ec)) {
+      ++sweep.removed;
+    } else if (entry_ec) {
+      ++sweep.failed;
+    }
+    // (Neither: another start-up removed it first.)
+  }
+  return sweep;
+}
+
 // Returns an empty string on success, else why the write failed. On failure
 // the target is untouched and no temp file is left behind.
 std::string WriteAtomically(const fs::path& target, const std::string& text) {
@@ -341,8 +532,7 @@ std::string WriteAtomically(const fs::path& target, const std::string& text) {
   fs::path temp;
   int raw_fd = -1;
   for (int attempt = 0; attempt < kMaxTempAttempts && raw_fd < 0; ++attempt) {
-    temp = folder / (target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(g_temp_counter.fetch_add(1)));
+    temp = folder / TempName(target, ProcessId(), g_temp_counter.fetch_add(1));
     raw_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (raw_fd < 0 && errno != EEXIST) {
       return "cannot create temporary file: " + ErrorText(errno);
@@ -391,7 +581,7 @@ std::string WriteAtomically(const fs::path& target, const std::string& text) {
 
   fs::path temp;
   for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-    temp = folder / (target.filename().string() + ".tmp-" + std::to_string(g_temp_counter.fetch_add(1)));
+    temp = folder / TempName(target, ProcessId(), g_temp_counter.fetch_add(1));
     if (!fs::exists(temp, ec)) break;
     temp.clear();
   }
@@ -414,6 +604,19 @@ std::string WriteAtomically(const fs::path& target, const std::string& text) {
   }
   return {};
 #endif  // KICK_PREFS_POSIX
+}
+
+// The reader's own verdict on bytes about to be written, so the store never
+// writes a file that the next start would refuse and reset: too large, too
+// deep, not parseable, or not giving back exactly the values in memory.
+// Returns an empty string if the bytes read back as `values`.
+std::string CheckReadsBack(const std::string& text, const Values& values) {
+  Values reread;
+  int ignored = 0;
+  std::string why;
+  if (!ParseStore(text, reread, ignored, why)) return "the new store would not read back: " + why;
+  if (ignored != 0 || !SameValues(reread, values)) return "the new store would not read back as written";
+  return {};
 }
 
 // Renames a damaged store to the first free `<file>.corrupt-N`, never
@@ -457,29 +660,48 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& why) {
   return std::nullopt;
 }
 
-bool SameValue(const std::variant<std::int32_t, float>& a, const std::variant<std::int32_t, float>& b) {
-  if (a.index() != b.index()) return false;
-  if (const auto* number = std::get_if<std::int32_t>(&a)) return *number == std::get<std::int32_t>(b);
-  // Bitwise, so that 0.0 and -0.0 count as different choices.
-  return std::bit_cast<std::uint32_t>(std::get<float>(a)) == std::bit_cast<std::uint32_t>(std::get<float>(b));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- PrefStore
 
 PrefStore::PrefStore(std::filesystem::path file, LogFn log) : file_(std::move(file)), log_(std::move(log)) {
-  Load();
+  // Whatever happens here, the game must start.
+  try {
+    Load();
+  } catch (...) {
+    // The file may be fine and we just failed to look at it; writing over it
+    // could destroy good choices, so this session keeps them in memory only.
+    values_.clear();
+    persist_ = false;
+    try {
+      Log("prefs: " + Quoted(file_) + ": unexpected error while loading; choices are kept in memory only");
+    } catch (...) {
+    }
+  }
 }
 
-void PrefStore::Log(const std::string& line) const {
-  if (log_) log_(line);
+void PrefStore::Log(const std::string& line) const noexcept {
+  // A failing logger must not take the store (or the game's start) with it.
+  try {
+    if (log_) log_(line);
+  } catch (...) {
+  }
 }
 
 void PrefStore::Load() {
   if (file_.empty()) {
     persist_ = false;
     return;
+  }
+  try {
+    const Sweep sweep = RemoveLeftoverTemps(file_);
+    if (sweep.removed > 0 || sweep.failed > 0) {
+      Log("prefs: " + Quoted(file_) + ": removed " + std::to_string(sweep.removed) +
+          " temporary file(s) left by interrupted saves" +
+          (sweep.failed > 0 ? ", could not remove " + std::to_string(sweep.failed) : std::string()));
+    }
+  } catch (...) {
+    // Tidying up is not worth failing the start for.
   }
   ReadResult read;
   try {
@@ -519,40 +741,47 @@ void PrefStore::Load() {
 
   std::string aside_why;
   if (const auto aside = MoveAside(file_, aside_why)) {
-    Log("prefs: " + Quoted(file_) + ": unreadable store (" + Printable(why) + "); moved aside to " +
+    Log("prefs: " + Quoted(file_) + ": unreadable store (" + Reason(why) + "); moved aside to " +
         Quoted(*aside) + ", starting from defaults");
   } else {
     // Writing now would destroy the only copy of whatever the player had.
     persist_ = false;
-    Log("prefs: " + Quoted(file_) + ": unreadable store (" + Printable(why) + "); cannot move it aside (" +
+    Log("prefs: " + Quoted(file_) + ": unreadable store (" + Reason(why) + "); cannot move it aside (" +
         Printable(aside_why) + "), so it is left as is and choices are kept in memory only");
   }
 }
 
 void PrefStore::Persist() {
   if (!persist_) return;
-  std::string why;
+  // Success is only ever the writer saying so; anything thrown on the way is
+  // a failure, with or without a message.
+  std::string why = "unexpected error";
+  bool saved = false;
   try {
-    why = WriteAtomically(file_, Serialize(values_));
+    const std::string text = Serialize(values_);
+    why = CheckReadsBack(text, values_);
+    if (why.empty()) why = WriteAtomically(file_, text);
+    saved = why.empty();
   } catch (const std::exception& error) {
     why = error.what();
-    if (why.empty()) why = "unexpected error";
+  } catch (...) {
   }
-  if (why.empty()) {
+  if (saved) {
     disk_stale_ = false;
     failure_reported_ = false;
     return;
   }
+  if (why.empty()) why = "unexpected error";
   disk_stale_ = true;
   if (!failure_reported_) {
     failure_reported_ = true;
-    Log("prefs: " + Quoted(file_) + ": cannot save choices (" + Printable(why) + "); keeping them in memory");
+    Log("prefs: " + Quoted(file_) + ": cannot save choices (" + Reason(why) + "); keeping them in memory");
   }
 }
 
 void PrefStore::Store(std::string_view key, Value value) {
   if (!IsSavableKey(key)) {
-    Log("prefs: refusing key \"" + Printable(key) + "\": not valid UTF-8");
+    Log("prefs: refusing key \"" + Reason(key) + "\": not valid UTF-8");
     return;
   }
   const auto found = values_.find(key);
@@ -585,7 +814,7 @@ void PrefStore::SetInt(std::string_view key, std::int32_t value) { Store(key, va
 
 void PrefStore::SetFloat(std::string_view key, float value) {
   if (!std::isfinite(value)) {
-    Log("prefs: refusing a non-finite value for \"" + Printable(key) + "\"");
+    Log("prefs: refusing a non-finite value for \"" + Reason(key) + "\"");
     return;
   }
   Store(key, value);

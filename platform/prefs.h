@@ -21,13 +21,31 @@ namespace kick {
 /// their shortest form that reads back to the identical float.
 ///
 /// Durability: every change that alters the file is written as a complete new
-/// file, synced, and renamed over the old one before the setter returns, so a
-/// crash at any moment leaves either the old store or the new one on disk.
+/// file (`<file>.tmp-<pid>-<n>` in the same folder), synced, and renamed over
+/// the old one before the setter returns, so a crash at any moment leaves
+/// either the old store or the new one on disk. Temporary files that a crash
+/// left behind are removed when a store is next opened: only regular files
+/// named exactly `<file name>.tmp-<digits>-<digits>`, no larger than a store
+/// may be, whose process is gone (or is this one); nothing else in the folder
+/// is touched.
+///
+/// What is written can always be read back: before a write, the new file's
+/// bytes go through the reader's own checks and must give back exactly the
+/// values in memory. A store that would not (larger than 1 MiB, say) is not
+/// written; that counts as a failed write, below.
 ///
 /// Trouble never stops the game: a corrupt or unreadable store is logged in one
 /// line, moved aside as `<file>.corrupt-N` (never overwriting anything), and the
 /// store starts from defaults; a store that cannot be written is logged once
-/// (until a write succeeds again) and the values live on in memory.
+/// (until a write succeeds again) and the values live on in memory. Corrupt
+/// means anything the reader refuses as a whole: larger than 1 MiB, brackets
+/// nested deeper than 64 levels, anything the JSON parser rejects or throws
+/// on (including numbers beyond a double, such as 1e999, and text that is not
+/// UTF-8), a top level that is not an object, or a missing or unknown
+/// "version" or "values". A readable store with some entries the store cannot
+/// hold (not a number, an integer outside int32, a number that rounds to an
+/// infinite float) keeps its other entries; those are skipped and counted in
+/// one log line. No number is ever converted outside its target's range.
 ///
 /// Not thread-safe: use it from the game's main thread only.
 class PrefStore {
@@ -39,8 +57,12 @@ class PrefStore {
   /// Opens (reads) the store at `file`. An empty path means memory only
   /// (nothing is read or written, nothing is logged). A missing file is not an
   /// error: the store starts empty and the first change creates the file.
-  /// `log` is copied and kept for the store's lifetime. Never throws on I/O or
-  /// parse problems; those are logged and the store starts from defaults.
+  /// `log` is copied and kept for the store's lifetime. Removes leftover
+  /// temporary files (see above) before reading. Never lets an exception out,
+  /// whatever the file holds and even if `log` throws (the store swallows what
+  /// its logger throws): problems are logged and the store starts from
+  /// defaults. Should something unforeseen fail while reading, the file
+  /// is left alone and choices are kept in memory only for this session.
   PrefStore(std::filesystem::path file, LogFn log);
 
   /// The int stored under `key`, or `fallback` if the key is absent or holds
@@ -55,8 +77,11 @@ class PrefStore {
   bool HasKey(std::string_view key) const;
 
   /// Stores `value` under `key` (replacing a value of either type) and writes
-  /// the store to disk before returning. If the disk write fails the value is
-  /// still kept in memory and the next change retries the write.
+  /// the store to disk before returning. If the disk write fails or is refused
+  /// because the file would not read back, the value is still kept in memory,
+  /// the file on disk stays the last one written whole, and the next change
+  /// retries the write. A key that is not valid UTF-8 could never be saved or
+  /// read: such a call is refused (logged, nothing changes).
   void SetInt(std::string_view key, std::int32_t value);
 
   /// As SetInt, for a float. NaN and infinities are not storable in JSON: such
@@ -78,7 +103,7 @@ class PrefStore {
   void Load();
   void Store(std::string_view key, Value value);
   void Persist();
-  void Log(const std::string& line) const;
+  void Log(const std::string& line) const noexcept;
 
   std::filesystem::path file_;
   LogFn log_;
