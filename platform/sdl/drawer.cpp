@@ -3,9 +3,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/assets.h"
@@ -62,13 +65,6 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log)
     : renderer_(renderer), assets_(assets), log_(log) {}
 
-SceneDrawer::~SceneDrawer() {
-  for (auto& [k, t] : sprites_) SDL_DestroyTexture(t.texture);
-  for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
-  for (auto& [k, f] : fonts_) TTF_CloseFont(f);
-  if (white_) SDL_DestroyTexture(white_);
-}
-
 void SceneDrawer::LoadFailed(const std::string& what, const std::string& path) {
   if (!failed_.insert(path).second) return;
   const char* why = SDL_GetError();
@@ -76,27 +72,202 @@ void SceneDrawer::LoadFailed(const std::string& what, const std::string& path) {
 }
 
 SDL_Texture* SceneDrawer::White() {
-  if (white_) return white_;
+  if (white_) return white_.get();
   SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32));
   if (!s) return nullptr;
   SDL_FillRect(s.get(), nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
-  white_ = SDL_CreateTextureFromSurface(renderer_, s.get());
-  if (white_) SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
-  return white_;
+  white_.reset(SDL_CreateTextureFromSurface(renderer_, s.get()));
+  if (white_) SDL_SetTextureBlendMode(white_.get(), SDL_BLENDMODE_BLEND);
+  return white_.get();
 }
 
 namespace {
 
-/// SDL_image leaks a little when it fails to parse an SVG; a file that does not
-/// even look like one is turned away before it gets that far.
-SDL_Surface* LoadSvg(SDL_RWops* rw, int w, int h) {
-  if (!IMG_isSVG(rw)) {
-    SDL_SetError("not an SVG picture");
-    return nullptr;
+// SDL_image 2.6 sizes an SVG the way nanosvg does: from the root element's
+// width and height, else from its viewBox, else from the bounds of what it
+// draws. When that comes to nothing (an empty picture, a width of -4, a
+// viewBox of zeros) it fails with "Couldn't parse SVG image" and never frees
+// the picture it has parsed. So the drawer only hands it files whose root
+// element states a size that nanosvg is bound to read the same way: the
+// document's first element is its only <svg>, found and taken apart with
+// nanosvg's own rules (a tag runs from '<' to the next '>', quotes or not),
+// with plain positive numbers for its width and height (in px or an absolute
+// unit) or for the size of its viewBox. Anything cleverer is turned away
+// unparsed; the game's own art always states all three.
+
+/// The size an SVG states for itself, in pixels.
+struct SvgSize {
+  double w = 0, h = 0;
+};
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+/// A plain decimal: an optional minus sign (where `signedOk`), digits, an
+/// optional fraction, and no exponent; `rest` gets what follows it.
+bool ReadDecimal(std::string_view s, bool signedOk, double* value, std::string_view* rest) {
+  std::size_t i = 0;
+  const bool minus = signedOk && !s.empty() && s[0] == '-';
+  if (minus) ++i;
+  double v = 0;
+  int digits = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) v = v * 10 + (s[i] - '0');
+  if (i < s.size() && s[i] == '.') {
+    double place = 0.1;
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits, place /= 10) v += (s[i] - '0') * place;
   }
-  return IMG_LoadSizedSVG_RW(rw, w, h);
+  if (digits == 0 || digits > 12) return false;
+  *value = minus ? -v : v;
+  *rest = s.substr(i);
+  return true;
 }
 
+/// A width or height above zero, in pixels (at nanosvg's 96 dots an inch).
+bool ReadLength(std::string_view s, double* px) {
+  double v;
+  std::string_view unit;
+  if (!ReadDecimal(s, false, &v, &unit) || !(v > 0)) return false;
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"", 1}, {"px", 1}, {"pt", 96.0 / 72}, {"pc", 16}, {"mm", 96 / 25.4}, {"cm", 96 / 2.54}, {"in", 96}};
+  for (const auto& [name, scale] : kUnits) {
+    if (unit == name) {
+      *px = v * scale;
+      return true;
+    }
+  }
+  return false;
+}
+
+/// Four numbers apart by spaces or commas (the separators every nanosvg reads
+/// alike), the last two above zero.
+bool ReadViewBox(std::string_view s, SvgSize* size) {
+  double v[4];
+  for (int k = 0; k < 4; ++k) {
+    if (k > 0) {
+      const std::size_t n = s.find_first_not_of(" ,");
+      if (n == 0 || n == std::string_view::npos) return false;
+      s.remove_prefix(n);
+    }
+    if (!ReadDecimal(s, k < 2, &v[k], &s)) return false;
+  }
+  if (!s.empty() || !(v[2] > 0) || !(v[3] > 0)) return false;
+  *size = {v[2], v[3]};
+  return true;
+}
+
+/// The attributes of the document's root <svg> tag, or nothing when its first
+/// element is not one or another <svg> follows (nanosvg lets every one of them
+/// set the picture's size).
+std::optional<std::string_view> RootSvgAttributes(std::string_view doc) {
+  // nanosvg reads up to the first NUL.
+  doc = doc.substr(0, doc.find('\0'));
+  std::optional<std::string_view> root;
+  for (std::size_t lt = doc.find('<'); lt != std::string_view::npos; lt = doc.find('<', lt + 1)) {
+    const std::size_t gt = doc.find('>', lt + 1);
+    if (gt == std::string_view::npos) break;  // nanosvg drops an unfinished tag
+    const std::string_view tag = doc.substr(lt + 1, gt - lt - 1);
+    lt = gt;
+    std::size_t i = 0;
+    while (i < tag.size() && IsXmlSpace(tag[i])) ++i;
+    if (i < tag.size() && (tag[i] == '?' || tag[i] == '!')) continue;  // prolog, doctype, comment
+    std::size_t nameEnd = i;
+    while (nameEnd < tag.size() && !IsXmlSpace(tag[nameEnd])) ++nameEnd;
+    const bool isSvg = tag.substr(i, nameEnd - i) == "svg";
+    if (!root && !isSvg) return std::nullopt;
+    if (root && isSvg) return std::nullopt;
+    if (!root) root = tag.substr(std::min(nameEnd + 1, tag.size()));
+  }
+  return root;
+}
+
+/// The size an SVG document states in its root element, or nothing when it
+/// states none that SDL_image is sure to read (see above).
+std::optional<SvgSize> StatedSize(std::string_view doc) {
+  const std::optional<std::string_view> attributes = RootSvgAttributes(doc);
+  if (!attributes) return std::nullopt;
+  // Attributes as nanosvg splits them: a name up to a space or '=', then the
+  // value between the next pair of quotes.
+  std::optional<std::string_view> width, height, viewBox;
+  const std::string_view s = *attributes;
+  int count = 0;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < s.size() && IsXmlSpace(s[i])) ++i;
+    if (i == s.size() || s[i] == '/') break;
+    const std::size_t nameFrom = i;
+    while (i < s.size() && !IsXmlSpace(s[i]) && s[i] != '=') ++i;
+    const std::string_view name = s.substr(nameFrom, i - nameFrom);
+    if (i < s.size()) ++i;
+    while (i < s.size() && s[i] != '"' && s[i] != '\'') ++i;
+    if (i == s.size()) break;
+    const char quote = s[i++];
+    const std::size_t valueFrom = i;
+    while (i < s.size() && s[i] != quote) ++i;
+    const std::string_view value = s.substr(valueFrom, i - valueFrom);
+    if (i < s.size()) ++i;
+    // nanosvg stops reading a tag's attributes after a hundred or so.
+    if (++count > 64) return std::nullopt;
+    for (auto [key, slot] : {std::pair{"width", &width}, {"height", &height}, {"viewBox", &viewBox}}) {
+      if (name != key) continue;
+      if (*slot) return std::nullopt;  // said twice: which one counts differs between versions
+      *slot = value;
+    }
+  }
+  SvgSize size;
+  if (viewBox && !ReadViewBox(*viewBox, &size)) return std::nullopt;
+  // A width or height given wins over the viewBox's; without either the
+  // viewBox is the size.
+  if (width ? !ReadLength(*width, &size.w) : !viewBox) return std::nullopt;
+  if (height ? !ReadLength(*height, &size.h) : !viewBox) return std::nullopt;
+  return size;
+}
+
+/// An SVG file's text and the size it states.
+struct SvgSource {
+  std::string text;
+  SvgSize size;
+};
+
+/// Reads an SVG asset, or returns nothing (with the reason in SDL's error) when
+/// it cannot be read or is not a picture SDL_image can safely take.
+std::optional<SvgSource> ReadSvg(const AssetStore& assets, const std::string& path) {
+  if (!assets.Resolve(path)) {
+    SDL_SetError("not a path inside the assets");
+    return std::nullopt;
+  }
+  std::optional<std::string> text = assets.Read(path);
+  if (!text) return std::nullopt;
+  if (text->size() > static_cast<std::size_t>(INT_MAX)) {
+    SDL_SetError("too large");
+    return std::nullopt;
+  }
+  const std::optional<SvgSize> size = StatedSize(*text);
+  if (!size) {
+    SDL_SetError("not an SVG picture that states its size (a width and height, or a viewBox, above zero)");
+    return std::nullopt;
+  }
+  return SvgSource{std::move(*text), *size};
+}
+
+/// The picture rasterised `w` pixels wide or `h` high (whichever is not 0).
+SurfacePtr RasteriseSvg(const SvgSource& svg, int w, int h) {
+  RwPtr rw(SDL_RWFromConstMem(svg.text.data(), static_cast<int>(svg.text.size())));
+  return SurfacePtr(rw ? IMG_LoadSizedSVG_RW(rw.get(), w, h) : nullptr);
+}
+
+/// A PNG (or any other format SDL_image reads) decoded from a file.
+SurfacePtr DecodeImage(const std::filesystem::path& file) {
+  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+  return SurfacePtr(rw ? IMG_Load_RW(rw, 1) : nullptr);
+}
+
+/// A sprite texture, smoothed when scaled.
+TexturePtr Upload(SDL_Renderer* renderer, SDL_Surface* surface) {
+  TexturePtr tex(SDL_CreateTextureFromSurface(renderer, surface));
+  if (!tex) return nullptr;
+  SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+  return tex;
+}
 std::string PrerenderedPath(const std::string& svgPath) { return "prerendered/" + svgPath + ".png"; }
 
 /// Reads a PNG's size from its header without decoding it.
@@ -136,17 +307,13 @@ float SceneDrawer::NaturalAspect(const std::string& path) {
     const auto [w, h] = PrerenderedSize(path);
     aspect = static_cast<float>(w) / static_cast<float>(h);
   } else if (IsSvg(path)) {
-    // A small rasterisation tells the picture's proportions without drawing it
-    // at its full authored size.
-    auto file = assets_.Resolve(path);
-    RwPtr rw(file ? SDL_RWFromFile(file->string().c_str(), "rb") : nullptr);
-    if (!file) SDL_SetError("not a path inside the assets");
-    SurfacePtr probe(rw ? LoadSvg(rw.get(), 0, 256) : nullptr);
-    if (!probe || probe->h <= 0) {
+    // The size the file states tells its proportions without drawing it.
+    const std::optional<SvgSource> svg = ReadSvg(assets_, path);
+    if (!svg) {
       LoadFailed("sprite", path);
       return 0;
     }
-    aspect = static_cast<float>(probe->w) / static_cast<float>(probe->h);
+    aspect = static_cast<float>(svg->size.w / svg->size.h);
   } else {
     const Tex* t = Picture(path, 1, 1);
     if (!t || t->h <= 0) return 0;
@@ -156,12 +323,34 @@ float SceneDrawer::NaturalAspect(const std::string& path) {
   return aspect;
 }
 
+const SceneDrawer::Tex* SceneDrawer::Prerendered(const std::string& svgPath) {
+  const std::string key = svgPath + "#prerendered";
+  if (const Tex* t = sprites_.Find(key, frame_)) return t;
+  const std::string png = PrerenderedPath(svgPath);
+  SurfacePtr surface;
+  if (auto file = assets_.Resolve(png)) surface = DecodeImage(*file);
+  else SDL_SetError("not a path inside the assets");
+  if (surface && (surface->w <= 0 || surface->h <= 0)) {
+    SDL_SetError("the picture is empty");
+    surface.reset();
+  }
+  TexturePtr tex = surface ? Upload(renderer_, surface.get()) : nullptr;
+  if (!tex) {
+    // Only a header was checked up front. The drawing saves time and nothing
+    // else, so a damaged one costs a log line and the SVG draws every size.
+    LoadFailed("prerendered picture", png);
+    prerendered_[svgPath] = {0, 0};
+    return nullptr;
+  }
+  return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_);
+}
+
 const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, float ph) {
   if (path.empty() || failed_.count(path)) return nullptr;
   std::string key = path;
-  std::string loadPath = path;
   int rasterW = 0, rasterH = 0;
-  if (IsSvg(path)) {
+  const bool svg = IsSvg(path);
+  if (svg) {
     const float aspect = NaturalAspect(path);
     if (aspect <= 0) return nullptr;
     pw = std::max(pw, 1.0f);
@@ -181,73 +370,52 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     const auto [nw, nh] = PrerenderedSize(path);
     const float natural = static_cast<float>(byWidth ? nw : nh);
     if (natural > 0 && v >= natural * 0.5f && v <= natural * 1.5f) {
-      loadPath = PrerenderedPath(path);
-      key = path + "#prerendered";
+      if (const Tex* t = Prerendered(path)) return t;
     }
   }
-  if (auto it = sprites_.find(key); it != sprites_.end()) {
-    it->second.lastUsed = frame_;
-    return &it->second;
-  }
-  auto file = assets_.Resolve(loadPath);
-  if (!file) {
-    SDL_SetError("not a path inside the assets");
-    LoadFailed("sprite", path);
-    return nullptr;
-  }
-  RwPtr rw(SDL_RWFromFile(file->string().c_str(), "rb"));
+  if (const Tex* t = sprites_.Find(key, frame_)) return t;
   SurfacePtr surface;
-  if (rw) {
-    if (IsSvg(loadPath)) surface.reset(LoadSvg(rw.get(), rasterW, rasterH));
-    else surface.reset(IMG_Load_RW(rw.release(), 1));
+  if (svg) {
+    if (const std::optional<SvgSource> source = ReadSvg(assets_, path))
+      surface = RasteriseSvg(*source, rasterW, rasterH);
+  } else if (auto file = assets_.Resolve(path)) {
+    surface = DecodeImage(*file);
+  } else {
+    SDL_SetError("not a path inside the assets");
   }
-  if (!surface) {
-    LoadFailed("sprite", path);
-    return nullptr;
-  }
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface.get());
+  TexturePtr tex = surface ? Upload(renderer_, surface.get()) : nullptr;
   if (!tex) {
     LoadFailed("sprite", path);
     return nullptr;
   }
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  Tex& t = sprites_[key];
-  t = {tex, surface->w, surface->h, frame_};
-  return &t;
+  return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_);
 }
 
 TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
   const auto key = std::make_tuple(bold, pixelSize, outline);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
   const std::string path = bold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf";
   if (failed_.count(path)) return nullptr;
   // Window resizes make new sizes; fonts are cheap to reopen, so a full cache
   // simply starts over.
-  if (fonts_.size() >= 48) {
-    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
-    fonts_.clear();
-  }
+  if (fonts_.size() >= 48) fonts_.clear();
   auto file = assets_.Resolve(path);
+  if (!file) SDL_SetError("not a path inside the assets");
   SDL_RWops* rw = file ? SDL_RWFromFile(file->string().c_str(), "rb") : nullptr;
-  TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+  FontPtr f(rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr);  // closes `rw` either way
   if (!f) {
     LoadFailed("font", path);
     return nullptr;
   }
-  if (outline > 0) TTF_SetFontOutline(f, outline);
-  fonts_[key] = f;
-  return f;
+  if (outline > 0) TTF_SetFontOutline(f.get(), outline);
+  return (fonts_[key] = std::move(f)).get();
 }
 
 const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, int outline) {
   const std::uint32_t rgb = (std::uint32_t{t.color.r} << 16) | (std::uint32_t{t.color.g} << 8) | t.color.b;
   const int style = (t.bold ? 1 : 0) | (static_cast<int>(t.align) << 1);
   const auto key = std::make_tuple(t.text(), pixelSize, rgb, style, outline);
-  if (auto it = texts_.find(key); it != texts_.end()) {
-    it->second.lastUsed = frame_;
-    return &it->second;
-  }
+  if (const Tex* cached = texts_.Find(key, frame_)) return cached;
   const bool multiline = t.text().find('\n') != std::string::npos;
   const int wrapAlign = t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                         : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
@@ -272,12 +440,10 @@ const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, i
       face = std::move(rim);
     }
   }
-  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, face.get());
+  TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, face.get()));
   if (!tex) return nullptr;
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  Tex& out = texts_[key];
-  out = {tex, face->w, face->h, frame_};
-  return &out;
+  SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+  return texts_.Add(key, std::move(tex), face->w, face->h, frame_);
 }
 
 void SceneDrawer::Blit(const Screen& screen, SDL_Texture* tex, const SDL_Rect* src, const Rect& canvasRect,
@@ -314,7 +480,7 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
     const Vec2 c = screen.WorldToCanvas(it.o->position().xy());
     const Tex* t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
     if (!t) continue;
-    Blit(screen, t->texture, nullptr, {c.x - w / 2, c.y - h / 2, w, h}, it.o->rotation(), it.r->color, it.r->flipX);
+    Blit(screen, t->texture.get(), nullptr, {c.x - w / 2, c.y - h / 2, w, h}, it.o->rotation(), it.r->color, it.r->flipX);
   }
 }
 
@@ -322,7 +488,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
   const float t = std::clamp(s.normalized(), 0.0f, 1.0f);
   const Color shadeOnly = Shaded(Color{}, shade, 1);
   const Tex* track = Picture(s.track.path, r.w * screen.scale, r.h * screen.scale);
-  if (track) Blit(screen, track->texture, nullptr, r, 0, shadeOnly, false);
+  if (track) Blit(screen, track->texture.get(), nullptr, r, 0, shadeOnly, false);
   else Blit(screen, nullptr, nullptr, r.Grown(0, -r.h * 0.3f), 0, Shaded({40, 44, 52, 220}, shade, 1), false);
 
   if (t > 0) {
@@ -331,7 +497,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
     if (fill) {
       // The fill picture is cut, not squeezed, so its ends keep their shape.
       const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(fill->w * t))), fill->h};
-      Blit(screen, fill->texture, &src, filled, 0, shadeOnly, false);
+      Blit(screen, fill->texture.get(), &src, filled, 0, shadeOnly, false);
     } else {
       Blit(screen, nullptr, nullptr, filled.Grown(0, -r.h * 0.3f), 0, Shaded({70, 180, 255, 255}, shade, 1), false);
     }
@@ -340,7 +506,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
   const float k = r.h * 1.3f;
   const Rect knobRect{r.x + r.w * t - k / 2, r.y + r.h / 2 - k / 2, k, k};
   const Tex* knob = Picture(s.knob.path, k * screen.scale, k * screen.scale);
-  if (knob) Blit(screen, knob->texture, nullptr, knobRect, 0, shadeOnly, false);
+  if (knob) Blit(screen, knob->texture.get(), nullptr, knobRect, 0, shadeOnly, false);
   else Blit(screen, nullptr, nullptr, knobRect, 0, Shaded({245, 245, 245, 255}, shade, 1), false);
 }
 
@@ -357,9 +523,9 @@ void SceneDrawer::DrawText(const Screen& screen, const Text& t, const Rect& r, f
   float y = box.y + (box.h - h) / 2;
   const SDL_FRect dst{std::round(x), std::round(y), w, h};
   const Color c = Shaded(Color{255, 255, 255, t.color.a}, shade, alpha);
-  SDL_SetTextureColorMod(tex->texture, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(tex->texture, c.a);
-  SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);
+  SDL_SetTextureColorMod(tex->texture.get(), c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(tex->texture.get(), c.a);
+  SDL_RenderCopyF(renderer_, tex->texture.get(), nullptr, &dst);
 }
 
 void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
@@ -409,31 +575,12 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
           }
         }
         if (const Tex* t = Picture(im->sprite.path, r.w * screen.scale, r.h * screen.scale))
-          Blit(screen, t->texture, nullptr, r, o.rotation(), color, false);
+          Blit(screen, t->texture.get(), nullptr, r, o.rotation(), color, false);
       } else if (auto* sl = dynamic_cast<const Slider*>(c.get())) {
         DrawSlider(screen, *sl, v.rect, v.shade);
       } else if (auto* tx = dynamic_cast<const Text*>(c.get())) {
         DrawText(screen, *tx, v.rect, v.shade, v.alpha);
       }
-    }
-  }
-}
-
-void SceneDrawer::Evict() {
-  for (auto it = sprites_.begin(); it != sprites_.end();) {
-    if (it->second.lastUsed + kEvictAfterFrames < frame_) {
-      SDL_DestroyTexture(it->second.texture);
-      it = sprites_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (it->second.lastUsed + kEvictAfterFrames < frame_) {
-      SDL_DestroyTexture(it->second.texture);
-      it = texts_.erase(it);
-    } else {
-      ++it;
     }
   }
 }
@@ -445,7 +592,8 @@ void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
   SDL_RenderClear(renderer_);
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
-  Evict();
+  sprites_.Evict(frame_, kEvictAfterFrames);
+  texts_.Evict(frame_, kEvictAfterFrames);
 }
 
 }  // namespace kick

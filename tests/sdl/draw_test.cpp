@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/assets.h"
 #include "platform/object.h"
 #include "platform/sdl/backends.h"
 #include "platform/ui.h"
@@ -207,6 +208,12 @@ TEST_F(DrawTest, AScreenshotThatCannotBeWrittenFailsAndSaysWhy) {
 namespace kick {
 namespace {
 
+/// A scene object showing `image` as a square world sprite `size` units wide at (x, 0).
+std::string SpriteObject(const std::string& name, const std::string& image, int x, double size) {
+  return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(x) + R"(, 0], "sprite": {"image": ")" + image +
+         R"(", "size": [)" + std::to_string(size) + ", " + std::to_string(size) + "]}}";
+}
+
 // The build draws every SVG once at its authored size; near that size the game
 // shows the drawing, far from it the vector source, rasterised afresh.
 TEST_F(DrawTest, ThePrerenderedDrawingServesNearItsSizeAndTheVectorElsewhere) {
@@ -226,6 +233,116 @@ TEST_F(DrawTest, ThePrerenderedDrawingServesNearItsSizeAndTheVectorElsewhere) {
   ASSERT_TRUE(p.s);
   EXPECT_TRUE(Near(p.At(960 - 432, 540), 255, 0, 0)) << "near its own size: the drawing";
   EXPECT_TRUE(Near(p.At(960 + 432, 540), 0, 0, 255)) << "five times larger: the SVG";
+}
+
+// Only the header of a build's drawing is read up front; one that is damaged
+// behind a good header must give way to the SVG, not leave a hole.
+TEST_F(DrawTest, ADamagedPrerenderedDrawingGivesWayToTheSvg) {
+  SDL_Surface* red = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(red, nullptr, SDL_MapRGBA(red->format, 255, 0, 0, 255));
+  const auto good = f.dir.path() / "good.png";
+  ASSERT_EQ(IMG_SavePNG(red, good.string().c_str()), 0);
+  SDL_FreeSurface(red);
+  std::string png = *AssetStore(f.dir.path()).Read("good.png");
+  const std::size_t header = 8 + 25;  // signature and IHDR
+  ASSERT_GT(png.size(), header + 24);
+  std::string flipped = png;
+  for (std::size_t i = header + 12; i < flipped.size() - 12; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+  const struct {
+    const char* sprite;
+    std::string drawing;
+    int r, g, b;
+  } cases[] = {
+      {"blue", png.substr(0, header), 0, 0, 255},                                  // cut off after its header
+      {"green", flipped, 0, 255, 0},                                               // its image data garbled
+      {"white", png.substr(0, header) + std::string(200, '\xab'), 255, 255, 255},  // noise after the header
+  };
+  std::string objects;
+  for (int i = 0; i < 3; ++i) {
+    f.dir.Write(std::string("prerendered/sprites/") + cases[i].sprite + ".svg.png", cases[i].drawing);
+    objects += std::string(i ? "," : "") +
+               SpriteObject(cases[i].sprite, std::string("sprites/") + cases[i].sprite + ".svg", -6 + 6 * i, 0.6);
+  }
+  f.Load("Shot", R"({"objects": [)" + objects + "]}");
+  HeadlessBackend backend(60);
+  Shot(backend, "a.png");
+  const Picture p = Shot(backend, "b.png");
+  ASSERT_TRUE(p.s);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(Near(p.At(960 + (-6 + 6 * i) * 108, 540), cases[i].r, cases[i].g, cases[i].b)) << cases[i].sprite;
+    EXPECT_EQ(LogCount(std::string("Cannot load prerendered picture \"prerendered/sprites/") + cases[i].sprite +
+                       ".svg.png\""),
+              1)
+        << cases[i].sprite;
+  }
+  EXPECT_EQ(LogCount("Cannot load sprite"), 0);
+}
+
+std::string BlueSquareWithRoot(const std::string& root) {
+  return root + R"(<rect x="0" y="0" width="64" height="64" fill="#0000ff"/></svg>)";
+}
+
+// However the root element states its size, the picture draws.
+TEST_F(DrawTest, SvgRootsThatStateTheirSizeInAnyPlainWayDraw) {
+  const std::string ns = R"( xmlns="http://www.w3.org/2000/svg")";
+  const std::string roots[] = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- drawn by hand > a bracket in a comment -->\n<svg" + ns +
+          R"( width="64" height="64" viewBox="0 0 64 64">)",
+      "<svg" + ns + R"( viewBox="0,0,64,64">)",
+      "<svg" + ns + R"( width='64px' height='64px'>)",
+      "<!DOCTYPE svg>\n<svg" + ns + "\n  width=\"0.5in\"\n  height=\"0.5in\" viewBox=\"0 0 64 64\">",
+  };
+  std::string objects;
+  for (int i = 0; i < 4; ++i) {
+    f.dir.Write("sprites/root" + std::to_string(i) + ".svg", BlueSquareWithRoot(roots[i]));
+    objects += std::string(i ? "," : "") +
+               SpriteObject("S" + std::to_string(i), "sprites/root" + std::to_string(i) + ".svg", -6 + 4 * i, 2);
+  }
+  f.Load("Shot", R"({"objects": [)" + objects + "]}");
+  HeadlessBackend backend(60);
+  const Picture p = Shot(backend);
+  ASSERT_TRUE(p.s);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(Near(p.At(960 + (-6 + 4 * i) * 108, 540), 0, 0, 255)) << roots[i];
+  EXPECT_EQ(LogCount("Cannot load"), 0);
+}
+
+// Files that look like SVG yet leave nanosvg without a size: SDL_image fails on
+// them and keeps what it parsed, so they must be turned away before it sees
+// them. The sanitizer build reports the leak; elsewhere SDL's own allocation
+// count shows it.
+TEST_F(DrawTest, SvgsThatNanosvgCannotSizeAreTurnedAwayWithoutLeaking) {
+  const std::string ns = R"( xmlns="http://www.w3.org/2000/svg")";
+  const std::string files[] = {
+      "<svg" + ns + "></svg>",                                                        // nothing states or draws a size
+      "<svg" + ns + R"( width="-4" height="64"><rect width="64" height="64"/></svg>)",  // a negative width
+      "<svg" + ns + R"( viewBox="0 0 0 0"/>)",                                        // a viewBox of zeros
+      "<svg" + ns + R"( width="64"><rect width="64" height="0"/></svg>)",             // no height, nothing tall drawn
+  };
+  std::string objects;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "sprites/unsized" + std::to_string(i) + ".svg";
+    f.dir.Write(name, files[i]);
+    objects += std::string(i ? "," : "") + SpriteObject("S" + std::to_string(i), name, 0, 4) + R"(, {"name": "U)" +
+               std::to_string(i) + R"(", "ui": {"size": [300, 300]}, "image": {"sprite": ")" + name +
+               R"(", "preserveAspect": true}})";
+  }
+  // Warm up on a file that fails before SDL_image is asked, so the renderer,
+  // the screenshots and SDL's error reporting have made everything they keep.
+  f.Load("Warm", R"({"objects": [{"name": "Bad", "sprite": {"image": "sprites/broken.svg", "size": [4, 4]}}]})");
+  HeadlessBackend backend(60);
+  Shot(backend, "warm1.png");
+  Shot(backend, "warm2.png");
+  const int before = SDL_GetNumAllocations();
+  f.Load("Shot", R"({"objects": [)" + objects + "]}");
+  Shot(backend, "a.png");
+  Shot(backend, "b.png");
+  EXPECT_EQ(SDL_GetNumAllocations(), before) << "pictures that failed to load left SDL allocations behind";
+  const Picture p = Shot(backend, "c.png");
+  ASSERT_TRUE(p.s);
+  EXPECT_TRUE(Near(p.At(960, 540), 0, 0, 0));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(LogCount("Cannot load sprite \"sprites/unsized" + std::to_string(i) + ".svg\""), 1) << files[i];
 }
 
 }  // namespace
