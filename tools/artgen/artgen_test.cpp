@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ struct SurfaceDeleter {
 class ArtgenOutput : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::path(::testing::TempDir()) / "kickabout_artgen_out";
+        // One folder per process: two test runs at once must not share it.
+        dir_ = fs::path(::testing::TempDir()) / ("kickabout_artgen_out-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         firstRun_ = artgen::writeAll(dir_);
     }

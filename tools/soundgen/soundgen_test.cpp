@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,7 +133,7 @@ TEST(Wav, HeaderAndSamplesAreLittleEndianPcm) {
 }
 
 TEST(Wav, WritesThroughToDiskAndReportsBadDirectories) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "soundgen_test_out";
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("soundgen_test_out-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto bytes = sg::encodeWav(sg::Buffer(100, 0.25f));
     std::string error;
