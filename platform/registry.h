@@ -16,6 +16,10 @@ namespace kick {
 
 class Component;
 
+/// A class that declared its own name with KICK_COMPONENT (not one it inherited).
+template <class T>
+concept NamedComponent = requires { typename T::ComponentSelf; } && std::is_same_v<typename T::ComponentSelf, T>;
+
 /// The argument a scene binding passes to a handler.
 using HandlerArg = std::variant<std::monostate, int, float, bool>;
 
@@ -75,8 +79,7 @@ class ComponentRegistry {
   /// a start-up error: two classes would otherwise share one name in data.
   template <class T>
   Builder<T> Register() {
-    static_assert(std::is_same_v<typename T::ComponentSelf, T>,
-                  "declare the class with KICK_COMPONENT(<its own name>) before registering it");
+    static_assert(NamedComponent<T>, "declare the class with KICK_COMPONENT(<its own name>) before registering it");
     const std::string name(T::kTypeName);
     auto [it, fresh] = classes_.try_emplace(name);
     if (!fresh) throw std::logic_error("component class \"" + name + "\" registered twice");

@@ -5,6 +5,7 @@
 #include "platform/field_dump.h"
 #include "platform/object.h"
 #include "platform/physics.h"
+#include "platform/registry.h"
 #include "platform/sound.h"
 #include "platform/ui.h"
 #include "tests/support/test_engine.h"
@@ -25,6 +26,24 @@ class Clicker : public Component {
     v.Field("spark", spark);
   }
 };
+
+// A subclass that forgot its own KICK_COMPONENT would go into data under its
+// parent's name; the registry refuses it at compile time.
+class LoudClicker : public Clicker {};
+static_assert(NamedComponent<Clicker>);
+static_assert(!NamedComponent<LoudClicker>);
+
+TEST(Registry, EveryEngineComponentIsRegisteredUnderItsClassNameAndANameOnlyOnce) {
+  SceneFixture f;
+  for (const char* name : {"Body", "Collider", "SpriteRenderer", "Image", "Text", "Button", "Slider", "SoundSource"}) {
+    EXPECT_NE(f.engine->registry().Find(name), nullptr) << name;
+  }
+  EXPECT_TRUE(f.engine->registry().Find("Text")->uiElement);
+  EXPECT_FALSE(f.engine->registry().Find("SpriteRenderer")->uiElement);
+  f.engine->registry().Register<Clicker>();
+  EXPECT_THROW(f.engine->registry().Register<Clicker>(), std::logic_error);
+  EXPECT_THROW(f.engine->registry().Register<Text>(), std::logic_error);
+}
 
 struct Compose : ::testing::Test {
   SceneFixture f;
