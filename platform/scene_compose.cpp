@@ -166,7 +166,8 @@ int Definitions::Layer(const In& in, const json& v) const {
   return n;
 }
 
-json Definitions::Resolve(const json& node, const std::string& where, int depth, std::string* file) const {
+json Definitions::Resolve(const json& node, const std::string& where, int depth, std::string* file,
+                          const std::string* outerName) const {
   auto c = node.find("copy");
   if (c == node.end()) return node;
   const std::string who = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
@@ -176,10 +177,12 @@ json Definitions::Resolve(const json& node, const std::string& where, int depth,
   if (t == templates_.end()) in.Error("no template named \"" + name + "\"");
   if (depth >= kMaxCopyDepth) in.Error("copies nest deeper than " + std::to_string(kMaxCopyDepth) + " (does a template copy itself?)");
   json body = t->second.body;
-  const std::string copyName = who.empty() ? name : who;
+  // A template that copies a template is one copy: "${name}" all the way down is
+  // the name of the object placed in the scene.
+  const std::string copyName = outerName ? *outerName : who.empty() ? name : who;
   Substitute(body, copyName);
   if (file->empty() && t->second.file != sceneFile_) *file = t->second.file;
-  json base = Resolve(body, "", depth + 1, file);
+  json base = Resolve(body, "", depth + 1, file, &copyName);
   json over = node;
   over.erase("copy");
   return MergeOver(base, over);
@@ -192,7 +195,7 @@ json Definitions::PlaceAt(const json& node, const std::string& where, int depth,
   std::string file;
   json out;
   try {
-    out = Resolve(node, "", 0, &file);
+    out = Resolve(node, "", 0, &file, nullptr);
   } catch (SceneError& e) {
     if (e.file.empty()) e.file = file;
     throw;

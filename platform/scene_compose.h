@@ -39,7 +39,8 @@ class Definitions {
   json Place(const json& node, const std::string& where, std::size_t* count) const;
 
  private:
-  json Resolve(const json& node, const std::string& where, int depth, std::string* file) const;
+  json Resolve(const json& node, const std::string& where, int depth, std::string* file,
+               const std::string* outerName) const;
   json PlaceAt(const json& node, const std::string& where, int depth, std::size_t* count) const;
 
   const AssetStore& assets_;

@@ -126,6 +126,18 @@ TEST_F(Compose, CopiesTakeTheirTemplateWithOverridesAndNamesOfTheirOwn) {
   EXPECT_EQ(spark->GetComponent<Collider>()->layer, 3);
 }
 
+TEST_F(Compose, ATemplateCopiedFromATemplateNamesItsChildrenAfterTheFinalCopy) {
+  f.Load("Scene", R"({
+    "objects": [{"copy": "Outer", "name": "Thing"}, {"copy": "Outer"}],
+    "templates": [{"name": "Inner", "children": [{"name": "${name}Child"}]},
+                  {"name": "Outer", "copy": "Inner", "tag": "Outer"}]
+  })");
+  ASSERT_NE(f.engine->Find("ThingChild"), nullptr);
+  EXPECT_EQ(f.engine->Find("ThingChild")->parent(), f.engine->Find("Thing"));
+  EXPECT_EQ(f.engine->Find("Thing")->tag(), "Outer");
+  EXPECT_NE(f.engine->Find("OuterChild"), nullptr) << "a copy without a name of its own takes the template's";
+}
+
 TEST_F(Compose, AComponentOverrideMergesIntoTheComponentOfTheSameClass) {
   f.Load("Scene", R"({
     "objects": [
