@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <stdexcept>
 
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -131,6 +132,26 @@ Color AsColor(const In& i, const json& v) { return i.Col(v); }
 template <class T, class F>
 void Opt(const json& j, const char* key, const In& in, T& out, F read) {
   if (auto it = j.find(key); it != j.end()) out = read(in.At(key), *it);
+}
+
+/// Runs a physics setter; a value it refuses is a scene error.
+template <class S>
+void Apply(const In& at, S set) {
+  try {
+    set();
+  } catch (const std::invalid_argument& e) {
+    Fail(at.obj, at.field, e.what());
+  }
+}
+
+/// Like Opt, through a setter.
+template <class F, class S>
+void OptSet(const json& j, const char* key, const In& in, F read, S set) {
+  if (auto it = j.find(key); it != j.end()) {
+    const In at = in.At(key);
+    const auto v = read(at, *it);
+    Apply(at, [&] { set(v); });
+  }
 }
 
 class Build;
@@ -430,17 +451,17 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
     auto& body = o.AddComponent<Body>();
     if (auto t = it->find("type"); t != it->end()) {
       const std::string s = b.At("type").Str(*t);
-      if (s == "dynamic") body.type = BodyType::Dynamic;
-      else if (s == "kinematic") body.type = BodyType::Kinematic;
-      else if (s == "static") body.type = BodyType::Static;
+      if (s == "dynamic") body.SetType(BodyType::Dynamic);
+      else if (s == "kinematic") body.SetType(BodyType::Kinematic);
+      else if (s == "static") body.SetType(BodyType::Static);
       else Fail(b.obj, b.At("type").field, "expected dynamic, kinematic or static, got \"" + s + "\"");
     }
-    Opt(*it, "mass", b, body.mass, AsFloat);
-    Opt(*it, "gravityScale", b, body.gravityScale, AsFloat);
-    Opt(*it, "fixedRotation", b, body.fixedRotation, AsBool);
-    Opt(*it, "linearDamping", b, body.linearDamping, AsFloat);
-    Opt(*it, "angularDamping", b, body.angularDamping, AsFloat);
-    Opt(*it, "bullet", b, body.bullet, AsBool);
+    OptSet(*it, "mass", b, AsFloat, [&](float v) { body.SetMass(v); });
+    OptSet(*it, "gravityScale", b, AsFloat, [&](float v) { body.SetGravityScale(v); });
+    OptSet(*it, "fixedRotation", b, AsBool, [&](bool v) { body.SetFixedRotation(v); });
+    OptSet(*it, "linearDamping", b, AsFloat, [&](float v) { body.SetLinearDamping(v); });
+    OptSet(*it, "angularDamping", b, AsFloat, [&](float v) { body.SetAngularDamping(v); });
+    OptSet(*it, "bullet", b, AsBool, [&](bool v) { body.SetBullet(v); });
   }
   if (auto it = j.find("colliders"); it != j.end()) {
     const In cs = in.At("colliders");
@@ -452,37 +473,43 @@ void Build::Builtins(GameObject& o, const json& j, const In& in) {
                  "bounciness", "density"});
       auto& col = o.AddComponent<Collider>();
       const std::string shape = d.contains("shape") ? c.At("shape").Str(d["shape"]) : "box";
-      if (shape == "box") col.shape = ColliderShape::Box;
-      else if (shape == "circle") col.shape = ColliderShape::Circle;
-      else if (shape == "polygon") col.shape = ColliderShape::Polygon;
-      else if (shape == "capsule") col.shape = ColliderShape::Capsule;
+      ColliderShape kind = ColliderShape::Box;
+      if (shape == "box") kind = ColliderShape::Box;
+      else if (shape == "circle") kind = ColliderShape::Circle;
+      else if (shape == "polygon") kind = ColliderShape::Polygon;
+      else if (shape == "capsule") kind = ColliderShape::Capsule;
       else Fail(c.obj, c.At("shape").field, "expected box, circle, polygon or capsule, got \"" + shape + "\"");
-      Opt(d, "size", c, col.size, AsVec2);
-      Opt(d, "radius", c, col.radius, AsFloat);
-      Opt(d, "offset", c, col.offset, AsVec2);
-      Opt(d, "friction", c, col.friction, AsFloat);
-      Opt(d, "bounciness", c, col.bounciness, AsFloat);
-      Opt(d, "density", c, col.density, AsFloat);
+      OptSet(d, "size", c, AsVec2, [&](Vec2 v) { col.SetSize(v); });
+      OptSet(d, "radius", c, AsFloat, [&](float v) { col.SetRadius(v); });
+      OptSet(d, "offset", c, AsVec2, [&](Vec2 v) { col.SetOffset(v); });
+      OptSet(d, "friction", c, AsFloat, [&](float v) { col.SetFriction(v); });
+      OptSet(d, "bounciness", c, AsFloat, [&](float v) { col.SetBounciness(v); });
+      OptSet(d, "density", c, AsFloat, [&](float v) { col.SetDensity(v); });
       if (auto p = d.find("points"); p != d.end()) {
         const In pi = c.At("points");
         pi.Arr(*p);
         if (p->size() < 3 || p->size() > 8) Fail(pi.obj, pi.field, "a polygon has 3 to 8 points");
-        for (std::size_t k = 0; k < p->size(); ++k) col.points.push_back(pi.Index(k).V2((*p)[k]));
+        std::vector<Vec2> pts;
+        for (std::size_t k = 0; k < p->size(); ++k) pts.push_back(pi.Index(k).V2((*p)[k]));
+        Apply(pi, [&] { col.SetPoints(std::move(pts)); });
       }
-      if (col.shape == ColliderShape::Polygon && col.points.empty()) Fail(c.obj, c.field, "a polygon needs \"points\"");
+      if (kind == ColliderShape::Polygon && col.points().empty()) Fail(c.obj, c.field, "a polygon needs \"points\"");
+      Apply(c.At("shape"), [&] { col.SetShape(kind); });  // after the points a polygon needs
       if (auto l = d.find("layer"); l != d.end()) {
-        col.layer = c.At("layer").Int(*l);
-        if (col.layer < 0 || col.layer > 15) Fail(c.obj, c.At("layer").field, "layers are 0..15");
+        const int layer = c.At("layer").Int(*l);
+        if (layer < 0 || layer > 15) Fail(c.obj, c.At("layer").field, "layers are 0..15");
+        col.SetLayer(layer);
       }
       if (auto m = d.find("collidesWith"); m != d.end()) {
         const In mi = c.At("collidesWith");
         mi.Arr(*m);
-        col.collidesWith = 0;
+        LayerMask mask{0};
         for (std::size_t k = 0; k < m->size(); ++k) {
           const int layer = mi.Index(k).Int((*m)[k]);
           if (layer < 0 || layer > 15) Fail(mi.obj, mi.Index(k).field, "layers are 0..15");
-          col.collidesWith |= 1u << layer;
+          mask.bits |= 1u << layer;
         }
+        col.SetCollidesWith(mask);
       }
       if (auto t = d.find("trigger"); t != d.end()) col.InitTrigger(c.At("trigger").Bool(*t));
       if (auto en = d.find("enabled"); en != d.end()) col.SetEnabled(c.At("enabled").Bool(*en));

@@ -26,7 +26,7 @@ struct World {
     o.SetTag(name);
     o.SetPosition(at);
     auto& c = o.AddComponent<Collider>();
-    c.size = size;
+    c.SetSize(size);
     c.SetTrigger(trigger);
     return o;
   }
@@ -35,13 +35,10 @@ struct World {
     o.SetTag("Ball");
     o.SetPosition(at);
     auto& b = o.AddComponent<Body>();
-    b.type = type;
-    // Body settings apply when it attaches; rebuild it with these.
-    b.Detach();
-    b.Attach();
+    b.SetType(type);
     auto& c = o.AddComponent<Collider>();
-    c.shape = ColliderShape::Circle;
-    c.radius = 0.3f;
+    c.SetShape(ColliderShape::Circle);
+    c.SetRadius(0.3f);
     return o;
   }
   void Steps(int n) {
@@ -84,8 +81,8 @@ TEST(Triggers, ReachSwitchedOffComponentsOfTheColliderAndItsBody) {
   auto& reach = w.e.CreateObject("reach", &ball);
   reach.SetTag("Reach");
   auto& reachCol = reach.AddComponent<Collider>();
-  reachCol.shape = ColliderShape::Circle;
-  reachCol.radius = 0.5f;
+  reachCol.SetShape(ColliderShape::Circle);
+  reachCol.SetRadius(0.5f);
   reachCol.SetTrigger(true);
   auto& reachRec = reach.AddComponent<Recorder>();
   auto& ballRec = ball.AddComponent<Recorder>();
@@ -168,8 +165,7 @@ TEST(Triggers, AreNotDeliveredToRemovedObjects) {
 TEST(OverlapCircle, TestsTheLayerMaskAndTheShapes) {
   World w;
   auto& ground = w.Zone("Ground", {0, -1}, {10, 2}, false);  // top surface at y = 0
-  ground.GetComponent<Collider>()->layer = 3;
-  ground.GetComponent<Collider>()->Rebuild();
+  ground.GetComponent<Collider>()->SetLayer(3);
   struct Case {
     Vec2 at;
     float radius;
@@ -193,8 +189,7 @@ TEST(Forces, AreContinuousForTheNextStepOnly) {
   World w;
   auto& ball = w.Ball({0, 0});
   auto* body = ball.body();
-  body->mass = 2;
-  body->ApplyMass();
+  body->SetMass(2);
   ASSERT_FLOAT_EQ(body->actualMass(), 2);
   body->AddForce({10, 0});
   body->AddForce({0, -4});  // forces before a step add up
@@ -208,11 +203,10 @@ TEST(Forces, AreContinuousForTheNextStepOnly) {
 TEST(Bodies, KeepTheirMassWhenCollidersChange) {
   World w;
   auto& ball = w.Ball({0, 0});
-  ball.body()->mass = 0.5f;
-  ball.body()->ApplyMass();
+  ball.body()->SetMass(0.5f);
   auto& reach = w.e.CreateObject("reach", &ball);
   auto& c = reach.AddComponent<Collider>();
-  c.size = {3, 3};
+  c.SetSize({3, 3});
   EXPECT_FLOAT_EQ(ball.body()->actualMass(), 0.5f);
   c.SetTrigger(true);
   EXPECT_FLOAT_EQ(ball.body()->actualMass(), 0.5f);
