@@ -122,14 +122,15 @@ Problem CheckRadius(float r) { return Range("radius", r, Collider::kMinSize / 2,
 
 Problem CheckOffset(Vec2 offset) {
   if (WithinBox(offset, Collider::kMaxSize)) return std::nullopt;
-  return PhysicsProblem{"offset", "must be within " + Num(Collider::kMaxSize) + " of the object (got " + Num(offset) + ")"};
+  return PhysicsProblem{"offset",
+                        "must be within " + Num(Collider::kMaxSize) + " of the object (got " + Num(offset) + ")"};
 }
 
 Problem CheckPoints(const std::vector<Vec2>& pts, ColliderShape shape) {
   if (pts.empty() && shape != ColliderShape::Polygon) return std::nullopt;
   if (pts.size() < 3 || pts.size() > static_cast<std::size_t>(Collider::kMaxPolygonPoints))
-    return PhysicsProblem{"points", "a polygon has 3 to " + std::to_string(Collider::kMaxPolygonPoints) + " points (got " +
-                                        std::to_string(pts.size()) + ")"};
+    return PhysicsProblem{"points", "a polygon has 3 to " + std::to_string(Collider::kMaxPolygonPoints) +
+                                        " points (got " + std::to_string(pts.size()) + ")"};
   for (std::size_t i = 0; i < pts.size(); ++i)
     if (!WithinBox(pts[i], Collider::kMaxSize))
       return PhysicsProblem{"points[" + std::to_string(i) + "]",
@@ -344,20 +345,22 @@ std::optional<PhysicsProblem> Body::Check() const {
   return std::nullopt;
 }
 
+void Body::Refuse(const PhysicsProblem& p) const { kick::Refuse("Body", hasObject() ? &gameObject() : nullptr, p); }
+
 void Body::SetType(BodyType type) {
-  if (auto p = CheckType(type)) Refuse("Body", hasObject() ? &gameObject() : nullptr, *p);
+  if (auto p = CheckType(type)) Refuse(*p);
   type_ = type;
   Sync();
 }
 
 void Body::SetMass(float kilograms) {
-  if (auto p = CheckMass(kilograms)) Refuse("Body", hasObject() ? &gameObject() : nullptr, *p);
+  if (auto p = CheckMass(kilograms)) Refuse(*p);
   mass_ = kilograms;
   Sync();
 }
 
 void Body::SetGravityScale(float scale) {
-  if (auto p = CheckGravityScale(scale)) Refuse("Body", hasObject() ? &gameObject() : nullptr, *p);
+  if (auto p = CheckGravityScale(scale)) Refuse(*p);
   gravityScale_ = scale;
   Sync();
 }
@@ -368,13 +371,13 @@ void Body::SetFixedRotation(bool on) {
 }
 
 void Body::SetLinearDamping(float perSecond) {
-  if (auto p = Range("linearDamping", perSecond, 0, kMaxDamping)) Refuse("Body", hasObject() ? &gameObject() : nullptr, *p);
+  if (auto p = Range("linearDamping", perSecond, 0, kMaxDamping)) Refuse(*p);
   linearDamping_ = perSecond;
   Sync();
 }
 
 void Body::SetAngularDamping(float perSecond) {
-  if (auto p = Range("angularDamping", perSecond, 0, kMaxDamping)) Refuse("Body", hasObject() ? &gameObject() : nullptr, *p);
+  if (auto p = Range("angularDamping", perSecond, 0, kMaxDamping)) Refuse(*p);
   angularDamping_ = perSecond;
   Sync();
 }
@@ -552,7 +555,7 @@ Vec2 Body::velocity() const { return body_ ? FromB2(body_->GetLinearVelocity()) 
 
 void Body::SetVelocity(Vec2 v) {
   if (!std::isfinite(v.x) || !std::isfinite(v.y))
-    Refuse("Body", hasObject() ? &gameObject() : nullptr, {"velocity", "must be finite (got " + Num(v) + ")"});
+    Refuse({"velocity", "must be finite (got " + Num(v) + ")"});
   if (body_) body_->SetLinearVelocity(ToB2(v));
 }
 
@@ -560,14 +563,13 @@ float Body::angularVelocity() const { return body_ ? body_->GetAngularVelocity()
 
 void Body::SetAngularVelocity(float degreesPerSecond) {
   if (!std::isfinite(degreesPerSecond))
-    Refuse("Body", hasObject() ? &gameObject() : nullptr,
-           {"angularVelocity", "must be finite (got " + Num(degreesPerSecond) + ")"});
+    Refuse({"angularVelocity", "must be finite (got " + Num(degreesPerSecond) + ")"});
   if (body_) body_->SetAngularVelocity(degreesPerSecond / kDegPerRad);
 }
 
 void Body::AddForce(Vec2 force) {
   if (!std::isfinite(force.x) || !std::isfinite(force.y))
-    Refuse("Body", hasObject() ? &gameObject() : nullptr, {"force", "must be finite (got " + Num(force) + ")"});
+    Refuse({"force", "must be finite (got " + Num(force) + ")"});
   if (body_) body_->ApplyForceToCenter(ToB2(force), true);
 }
 
@@ -586,10 +588,10 @@ void Body::Teleport() {
   engine().physics().Run([weak] {
     auto self = std::static_pointer_cast<Body>(weak.lock());
     if (!self || !self->body_) return;
-    const Vec3 p = self->gameObject().position();
-    const float rot = self->gameObject().rotation();
-    if (!ValidPose(p, rot)) return;
-    self->body_->SetTransform(b2Vec2(p.x, p.y), rot / kDegPerRad);
+    const Vec3 at = self->gameObject().position();
+    const float angle = self->gameObject().rotation();
+    if (!ValidPose(at, angle)) return;
+    self->body_->SetTransform(b2Vec2(at.x, at.y), angle / kDegPerRad);
     self->body_->SetAwake(true);
   });
 }
@@ -611,7 +613,9 @@ std::optional<PhysicsProblem> Collider::Check() const {
   return std::nullopt;
 }
 
-void Collider::Refuse(const PhysicsProblem& p) const { kick::Refuse("Collider", hasObject() ? &gameObject() : nullptr, p); }
+void Collider::Refuse(const PhysicsProblem& p) const {
+  kick::Refuse("Collider", hasObject() ? &gameObject() : nullptr, p);
+}
 
 void Collider::SetShape(ColliderShape shape) {
   if (auto p = CheckShape(shape)) Refuse(*p);
@@ -750,7 +754,8 @@ void Collider::CheckPlacement() const {
   if (!Attached()) return;
   const Vec3 p = gameObject().position();
   const float rot = gameObject().rotation();
-  if (!ValidPose(p, rot)) throw std::invalid_argument(Describe("Collider", &gameObject()) + ": " + OutsideWorld(p, rot));
+  if (!ValidPose(p, rot))
+    throw std::invalid_argument(Describe("Collider", &gameObject()) + ": " + OutsideWorld(p, rot));
 }
 
 void Collider::PoseChanged() {
@@ -802,11 +807,13 @@ void Collider::Rebuild() {
     b2CircleShape circle;
     b2Shape* b2shape = &poly;
     // Far out on a body, float rounding can squeeze a valid shape below what
-    // Box2D accepts; check what it will really get.
+    // Box2D accepts; check what it will really get, against its own welding
+    // distance (0.0025) and smallest area with a little to spare. (A smallest
+    // capsule's corners are 0.0036 apart.)
     auto setPolygon = [&](const b2Vec2* v, int n) {
       Vec2 pts[b2_maxPolygonVertices];
       for (int i = 0; i < n; ++i) pts[i] = FromB2(v[i]);
-      if (PolygonProblem(pts, static_cast<std::size_t>(n), b2_linearSlop, 100 * b2_epsilon)) return false;
+      if (PolygonProblem(pts, static_cast<std::size_t>(n), 0.6f * b2_linearSlop, 100 * b2_epsilon)) return false;
       poly.Set(v, n);
       return true;
     };

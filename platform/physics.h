@@ -45,6 +45,9 @@ namespace kick {
 class Engine;
 class GameObject;
 class Collider;
+namespace test {
+struct PhysicsPeer;
+}
 
 enum class BodyType { Static, Kinematic, Dynamic };
 
@@ -122,8 +125,10 @@ class Body : public Component {
   void ApplyMass();
 
  private:
+  friend struct test::PhysicsPeer;  // writes settings past the setters, as scene data can
   /// Pushes the settings to the b2Body (after the current step when locked).
   void Sync();
+  [[noreturn]] void Refuse(const PhysicsProblem& p) const;
   BodyType type_ = BodyType::Dynamic;
   float mass_ = 1;
   float gravityScale_ = 1;
@@ -224,6 +229,7 @@ class Collider : public Component {
  private:
   friend class Physics;
   friend class Body;
+  friend struct test::PhysicsPeer;  // writes settings past the setters, as scene data can
   bool ShouldExist() const;
   bool Attached() const { return ownBody_ != nullptr || attachedTo_ != nullptr; }
   /// Throws std::invalid_argument when the object sits outside the world.
@@ -254,11 +260,12 @@ class Physics {
   Physics(const Physics&) = delete;
   Physics& operator=(const Physics&) = delete;
 
-  /// The largest |x| or |y| a body or collider may take. Box2D itself runs on
-  /// to float's limit (and asserts on infinities), but float spacing passes its
-  /// 0.005 contact tolerance at 65536 and is 0.008 at 1e5, so nothing out there
-  /// simulates sensibly. The screen is 10 units high; a body at Box2D's speed
-  /// limit needs over 15 minutes to get this far.
+  /// The largest |x| or |y| a body or collider may take. Box2D runs on to
+  /// float's limit (it asserts only on infinities and NaN, and turns 3e38 into
+  /// NaN poses), so this is a sanity bound: ten thousand screens (the screen is
+  /// 10 units high), and about where float spacing (0.008 at 1e5) outgrows
+  /// Box2D's 0.005 contact tolerance, past which contacts stop resolving
+  /// sensibly. A body at Box2D's speed limit needs over 15 minutes to get there.
   static constexpr float kMaxCoordinate = 1e5f;
   /// Finite and within kMaxCoordinate on both axes.
   static bool IsValidPosition(Vec2 p);
