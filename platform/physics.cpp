@@ -267,9 +267,9 @@ void Physics::Deliver(Collider& self, Collider& other, bool enter) {
 }
 
 Collider* Physics::OverlapCircle(Vec2 center, float radius, LayerMask mask) const {
-  if (!IsValidPosition(center) || !Within(radius, 0, kMaxCoordinate))
-    throw std::invalid_argument("OverlapCircle: centre (" + Num(center) + ") or radius " + Num(radius) +
-                                " outside the world");
+  if (!std::isfinite(center.x) || !std::isfinite(center.y) || !Within(radius, 0, kMaxCoordinate))
+    throw std::invalid_argument("OverlapCircle: the centre (" + Num(center) + ") must be finite and the radius 0 to " +
+                                Num(kMaxCoordinate) + " (got " + Num(radius) + ")");
   struct Query : b2QueryCallback {
     b2CircleShape circle;
     b2Transform at;

@@ -282,7 +282,7 @@ class Physics {
   void ClearEvents();
 
   /// The first collider on a layer of `mask` that overlaps the circle, or nullptr.
-  /// Triggers count too. The centre must be a valid position and the radius
+  /// Triggers count too. The centre must be finite and the radius
   /// 0..kMaxCoordinate (else std::invalid_argument).
   Collider* OverlapCircle(Vec2 center, float radius, LayerMask mask) const;
 
