@@ -1,9 +1,13 @@
 // How long the engine's own work takes: a frame of a busy scene, a physics step
-// with bodies in contact, and building a scene from its file.
+// with balls resting on a ground, and building a scene from its file.
 #include <benchmark/benchmark.h>
 
+#include <box2d/box2d.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -38,17 +42,33 @@ void BM_FrameWithObjects(benchmark::State& state) {
 BENCHMARK(BM_FrameWithObjects)->Arg(50)->Arg(200);
 
 void BM_PhysicsBallsOnGround(benchmark::State& state) {
+  // A row of balls resting on one long ground, kept awake so that every step
+  // solves every ball's contact with the ground (asleep, Box2D would skip them).
+  constexpr float kRadius = 0.35f, kSpacing = 0.8f, kGroundTop = -2.5f;
+  const int n = static_cast<int>(state.range(0));
   kick::Engine e(Quiet({}));
+  e.physics().world().SetAllowSleeping(false);
   auto& ground = e.CreateObject("ground");
-  ground.SetPosition({0, -3});
-  ground.AddComponent<kick::Collider>().size = {20, 1};
-  for (int i = 0; i < state.range(0); ++i) {
+  ground.SetPosition({0, kGroundTop - 0.5f});
+  ground.AddComponent<kick::Collider>().SetSize({static_cast<float>(n) * kSpacing + 2, 1});
+  std::vector<kick::GameObject*> balls;
+  for (int i = 0; i < n; ++i) {
     auto& b = e.CreateObject("b" + std::to_string(i));
-    b.SetPosition({-8.0f + 0.8f * static_cast<float>(i % 20), static_cast<float>(i / 20)});
+    b.SetPosition({(static_cast<float>(i) - 0.5f * static_cast<float>(n - 1)) * kSpacing, kGroundTop + kRadius + 0.2f});
     b.AddComponent<kick::Body>();
     auto& c = b.AddComponent<kick::Collider>();
-    c.shape = kick::ColliderShape::Circle;
-    c.radius = 0.35f;
+    c.SetShape(kick::ColliderShape::Circle);
+    c.SetRadius(kRadius);
+    balls.push_back(&b);
+  }
+  // Settle, then make sure the balls really are on the ground, at rest.
+  for (int i = 0; i < 100; ++i) e.physics().Step(kick::Time::kFixedStep);
+  for (kick::GameObject* b : balls) {
+    const float height = b->position().y - (kGroundTop + kRadius);
+    if (std::fabs(height) > 0.02f || b->body()->velocity().Length() > 0.01f) {
+      state.SkipWithError(("ball " + b->name() + " is not resting on the ground").c_str());
+      return;
+    }
   }
   for (auto _ : state) {
     e.physics().Step(kick::Time::kFixedStep);

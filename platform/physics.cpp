@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -21,7 +24,151 @@ Collider* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUs
 
 bool Live(const GameObject& o) { return !o.pendingRemoval() && o.activeInHierarchy(); }
 
+std::string Num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+std::string Num(Vec2 v) { return Num(v.x) + ", " + Num(v.y); }
+
+// False for NaN as well.
+bool Within(float v, float lo, float hi) { return v >= lo && v <= hi; }
+bool WithinBox(Vec2 v, float limit) { return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit; }
+
+using Problem = std::optional<PhysicsProblem>;
+
+Problem Range(const char* field, float v, float lo, float hi, const char* unit = "") {
+  if (Within(v, lo, hi)) return std::nullopt;
+  return PhysicsProblem{field, "must be " + Num(lo) + " to " + Num(hi) + unit + " (got " + Num(v) + ")"};
+}
+
+std::string Describe(const char* kind, const GameObject* o) {
+  std::string s = kind;
+  if (o) s += " on \"" + o->name() + "\"";
+  return s;
+}
+
+[[noreturn]] void Refuse(const char* kind, const GameObject* o, const PhysicsProblem& p) {
+  throw std::invalid_argument(Describe(kind, o) + ": " + p.field + ": " + p.message);
+}
+
+std::string OutsideWorld(Vec3 p, float rotation) {
+  if (!std::isfinite(rotation)) return "rotation " + Num(rotation) + " is not finite";
+  return "position (" + Num(p.xy()) + ") is outside the world (|x| and |y| up to " + Num(Physics::kMaxCoordinate) + ")";
+}
+
+bool ValidPose(Vec3 p, float rotation) { return Physics::IsValidPosition(p.xy()) && std::isfinite(rotation); }
+
+/// What Box2D's b2PolygonShape::Set needs, with a margin: no two points closer
+/// than `minSpacing` (it welds points under 0.0025 apart) and a convex hull of
+/// at least `minArea` (it asserts on fewer than three hull points or an area
+/// under 1.2e-7).
+Problem PolygonProblem(const Vec2* pts, std::size_t n, float minSpacing, float minArea) {
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < i; ++j) {
+      const double dx = double(pts[i].x) - pts[j].x, dy = double(pts[i].y) - pts[j].y;
+      if (dx * dx + dy * dy < double(minSpacing) * minSpacing)
+        return PhysicsProblem{"points[" + std::to_string(i) + "]",
+                              "is within " + Num(minSpacing) + " of points[" + std::to_string(j) + "]"};
+    }
+  // Convex hull (monotone chain, collinear points dropped), in double.
+  struct P {
+    double x, y;
+  };
+  std::vector<P> v;
+  for (std::size_t i = 0; i < n; ++i) v.push_back({pts[i].x, pts[i].y});
+  std::sort(v.begin(), v.end(), [](const P& a, const P& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  auto cross = [](const P& o, const P& a, const P& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  std::vector<P> hull(2 * v.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], v[i]) <= 0) --k;
+    hull[k++] = v[i];
+  }
+  for (std::size_t i = v.size() - 1, t = k + 1; i-- > 0;) {
+    while (k >= t && cross(hull[k - 2], hull[k - 1], v[i]) <= 0) --k;
+    hull[k++] = v[i];
+  }
+  const std::size_t h = k > 0 ? k - 1 : 0;
+  if (h < 3) return PhysicsProblem{"points", "lie on one line"};
+  double area = 0;
+  for (std::size_t i = 0; i < h; ++i) area += cross(hull[0], hull[i], hull[(i + 1) % h]);
+  area *= 0.5;
+  if (!(area >= minArea))
+    return PhysicsProblem{"points", "make too thin a polygon (area " + Num(area) + ", at least " + Num(minArea) + ")"};
+  return std::nullopt;
+}
+
+// --- setting checks ---------------------------------------------------------
+
+Problem CheckShape(ColliderShape s) {
+  switch (s) {
+    case ColliderShape::Box:
+    case ColliderShape::Circle:
+    case ColliderShape::Polygon:
+    case ColliderShape::Capsule: return std::nullopt;
+  }
+  return PhysicsProblem{"shape", "is not box, circle, polygon or capsule"};
+}
+
+Problem CheckSize(Vec2 size) {
+  if (Within(size.x, Collider::kMinSize, Collider::kMaxSize) && Within(size.y, Collider::kMinSize, Collider::kMaxSize))
+    return std::nullopt;
+  return PhysicsProblem{"size", "sides must be " + Num(Collider::kMinSize) + " to " + Num(Collider::kMaxSize) +
+                                    " (got " + Num(size) + ")"};
+}
+
+Problem CheckRadius(float r) { return Range("radius", r, Collider::kMinSize / 2, Collider::kMaxSize / 2); }
+
+Problem CheckOffset(Vec2 offset) {
+  if (WithinBox(offset, Collider::kMaxSize)) return std::nullopt;
+  return PhysicsProblem{"offset",
+                        "must be within " + Num(Collider::kMaxSize) + " of the object (got " + Num(offset) + ")"};
+}
+
+Problem CheckPoints(const std::vector<Vec2>& pts, ColliderShape shape) {
+  if (pts.empty() && shape != ColliderShape::Polygon) return std::nullopt;
+  if (pts.size() < 3 || pts.size() > static_cast<std::size_t>(Collider::kMaxPolygonPoints))
+    return PhysicsProblem{"points", "a polygon has 3 to " + std::to_string(Collider::kMaxPolygonPoints) +
+                                        " points (got " + std::to_string(pts.size()) + ")"};
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    if (!WithinBox(pts[i], Collider::kMaxSize))
+      return PhysicsProblem{"points[" + std::to_string(i) + "]",
+                            "must be within " + Num(Collider::kMaxSize) + " of the object (got " + Num(pts[i]) + ")"};
+  return PolygonProblem(pts.data(), pts.size(), Collider::kMinSize, Collider::kMinPolygonArea);
+}
+
+Problem CheckLayer(int layer) {
+  if (layer >= 0 && layer <= 15) return std::nullopt;
+  return PhysicsProblem{"layer", "layers are 0..15 (got " + std::to_string(layer) + ")"};
+}
+
+Problem CheckType(BodyType t) {
+  switch (t) {
+    case BodyType::Static:
+    case BodyType::Kinematic:
+    case BodyType::Dynamic: return std::nullopt;
+  }
+  return PhysicsProblem{"type", "is not dynamic, kinematic or static"};
+}
+
+Problem CheckMass(float m) {
+  if (m <= 0 || Within(m, Body::kMinMass, Body::kMaxMass)) return std::nullopt;  // NaN fails both
+  return PhysicsProblem{"mass", "must be " + Num(Body::kMinMass) + " to " + Num(Body::kMaxMass) +
+                                    " kg, or 0 for the colliders' densities (got " + Num(m) + ")"};
+}
+
+Problem CheckGravityScale(float g) {
+  return Range("gravityScale", g, -Body::kMaxGravityScale, Body::kMaxGravityScale);
+}
+
+b2BodyType ToB2(BodyType t) {
+  return t == BodyType::Static ? b2_staticBody : t == BodyType::Kinematic ? b2_kinematicBody : b2_dynamicBody;
+}
+
 }  // namespace
+
+bool Physics::IsValidPosition(Vec2 p) { return WithinBox(p, kMaxCoordinate); }
 
 // --- contact listener -------------------------------------------------------
 
@@ -120,6 +267,9 @@ void Physics::Deliver(Collider& self, Collider& other, bool enter) {
 }
 
 Collider* Physics::OverlapCircle(Vec2 center, float radius, LayerMask mask) const {
+  if (!std::isfinite(center.x) || !std::isfinite(center.y) || !Within(radius, 0, kMaxCoordinate))
+    throw std::invalid_argument("OverlapCircle: the centre (" + Num(center) + ") must be finite and the radius 0 to " +
+                                Num(kMaxCoordinate) + " (got " + Num(radius) + ")");
   struct Query : b2QueryCallback {
     b2CircleShape circle;
     b2Transform at;
@@ -167,34 +317,117 @@ void Physics::TransformChanged(GameObject& obj) {
     obj.body()->Teleport();
     return;
   }
+  std::vector<Collider*> colliders;
   std::vector<GameObject*> stack{&obj};
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
     for (auto& c : o->components())
-      if (auto* col = dynamic_cast<Collider*>(c.get())) col->PoseChanged();
+      if (auto* col = dynamic_cast<Collider*>(c.get())) colliders.push_back(col);
     for (GameObject* child : o->children())
       if (!child->body()) stack.push_back(child);
   }
+  // All or nothing: a refused place leaves every collider where it was.
+  for (Collider* col : colliders) col->CheckPlacement();
+  for (Collider* col : colliders) col->PoseChanged();
 }
 
 // --- Body -------------------------------------------------------------------
 
 Body::~Body() { Detach(); }
 
+std::optional<PhysicsProblem> Body::Check() const {
+  if (auto p = CheckType(type_)) return p;
+  if (auto p = CheckMass(mass_)) return p;
+  if (auto p = CheckGravityScale(gravityScale_)) return p;
+  if (auto p = Range("linearDamping", linearDamping_, 0, kMaxDamping)) return p;
+  if (auto p = Range("angularDamping", angularDamping_, 0, kMaxDamping)) return p;
+  return std::nullopt;
+}
+
+void Body::Refuse(const PhysicsProblem& p) const { kick::Refuse("Body", hasObject() ? &gameObject() : nullptr, p); }
+
+void Body::SetType(BodyType type) {
+  if (auto p = CheckType(type)) Refuse(*p);
+  type_ = type;
+  Sync();
+}
+
+void Body::SetMass(float kilograms) {
+  if (auto p = CheckMass(kilograms)) Refuse(*p);
+  mass_ = kilograms;
+  Sync();
+}
+
+void Body::SetGravityScale(float scale) {
+  if (auto p = CheckGravityScale(scale)) Refuse(*p);
+  gravityScale_ = scale;
+  Sync();
+}
+
+void Body::SetFixedRotation(bool on) {
+  fixedRotation_ = on;
+  Sync();
+}
+
+void Body::SetLinearDamping(float perSecond) {
+  if (auto p = Range("linearDamping", perSecond, 0, kMaxDamping)) Refuse(*p);
+  linearDamping_ = perSecond;
+  Sync();
+}
+
+void Body::SetAngularDamping(float perSecond) {
+  if (auto p = Range("angularDamping", perSecond, 0, kMaxDamping)) Refuse(*p);
+  angularDamping_ = perSecond;
+  Sync();
+}
+
+void Body::SetBullet(bool on) {
+  bullet_ = on;
+  Sync();
+}
+
+void Body::Sync() {
+  if (!body_) return;
+  auto weak = weak_from_this();
+  engine().physics().Run([weak] {
+    auto self = std::static_pointer_cast<Body>(weak.lock());
+    if (!self || !self->body_) return;
+    b2Body* b = self->body_;
+    // SetType and SetFixedRotation make Box2D reset the mass: re-applied below.
+    if (b->GetType() != ToB2(self->type_)) b->SetType(ToB2(self->type_));
+    b->SetFixedRotation(self->fixedRotation_);
+    b->SetGravityScale(self->gravityScale_);
+    b->SetLinearDamping(self->linearDamping_);
+    b->SetAngularDamping(self->angularDamping_);
+    b->SetBullet(self->bullet_);
+    self->ApplyMass();
+    // A sleeping body would not notice, say, gravity coming back.
+    b->SetAwake(true);
+  });
+}
+
 void Body::Attach() {
   if (body_) return;
   Engine& e = engine();
-  b2BodyDef def;
-  def.type = type == BodyType::Static ? b2_staticBody : type == BodyType::Kinematic ? b2_kinematicBody : b2_dynamicBody;
+  if (auto p = Check()) {
+    LogLine(Describe("Body", &gameObject()) + " stays out of physics: " + p->field + ": " + p->message);
+    return;
+  }
   const Vec3 p = gameObject().position();
+  if (!ValidPose(p, gameObject().rotation())) {
+    LogLine(Describe("Body", &gameObject()) + " stays out of physics: " + OutsideWorld(p, gameObject().rotation()));
+    return;
+  }
+  b2BodyDef def;
+  def.type = ToB2(type_);
   def.position = b2Vec2(p.x, p.y);
   def.angle = gameObject().rotation() / kDegPerRad;
-  def.fixedRotation = fixedRotation;
-  def.gravityScale = gravityScale;
-  def.linearDamping = linearDamping;
-  def.angularDamping = angularDamping;
-  def.bullet = bullet;
+  def.fixedRotation = fixedRotation_;
+  def.gravityScale = gravityScale_;
+  def.linearDamping = linearDamping_;
+  def.angularDamping = angularDamping_;
+  def.bullet = bullet_;
   def.enabled = isLive();
   def.userData.pointer = reinterpret_cast<std::uintptr_t>(this);
   body_ = e.physics().world().CreateBody(&def);
@@ -222,12 +455,97 @@ void Body::OnActivityChanged() {
   });
 }
 
+namespace {
+
+/// One solid shape's share of a body: mass, centroid (body frame) and inertia
+/// about that centroid, in double precision.
+struct ShapeMass {
+  double m = 0, cx = 0, cy = 0, I = 0;
+};
+
+ShapeMass MassOf(const b2Shape& shape, double density) {
+  ShapeMass r;
+  if (shape.GetType() == b2Shape::e_circle) {
+    const auto& c = static_cast<const b2CircleShape&>(shape);
+    const double rr = double(c.m_radius) * c.m_radius;
+    r.m = density * b2_pi * rr;
+    r.cx = c.m_p.x;
+    r.cy = c.m_p.y;
+    r.I = 0.5 * r.m * rr;
+    return r;
+  }
+  if (shape.GetType() != b2Shape::e_polygon) return r;
+  // Triangles fanned from the first vertex, so that the sums stay near the
+  // shape's own size however far the shape is from the body's origin.
+  const auto& p = static_cast<const b2PolygonShape&>(shape);
+  const double sx = p.m_vertices[0].x, sy = p.m_vertices[0].y;
+  double area = 0, cx = 0, cy = 0, I = 0;
+  for (int i = 0; i < p.m_count; ++i) {
+    const b2Vec2& a = p.m_vertices[i];
+    const b2Vec2& b = p.m_vertices[i + 1 < p.m_count ? i + 1 : 0];
+    const double ax = a.x - sx, ay = a.y - sy, bx = b.x - sx, by = b.y - sy;
+    const double d = ax * by - ay * bx;
+    area += 0.5 * d;
+    cx += d * (ax + bx) / 6;
+    cy += d * (ay + by) / 6;
+    I += d / 12 * (ax * ax + ax * bx + bx * bx + ay * ay + ay * by + by * by);
+  }
+  if (!(area > 0)) return r;
+  cx /= area;
+  cy /= area;
+  r.m = density * area;
+  r.cx = sx + cx;
+  r.cy = sy + cy;
+  r.I = density * I - r.m * (cx * cx + cy * cy);
+  return r;
+}
+
+}  // namespace
+
 void Body::ApplyMass() {
-  if (!body_ || body_->GetType() != b2_dynamicBody || mass <= 0) return;
+  if (!body_ || body_->GetType() != b2_dynamicBody) return;
+  std::vector<ShapeMass> parts;
+  for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) {
+    const Collider* c = ColliderOf(f);
+    if (!c || f->IsSensor()) continue;
+    parts.push_back(MassOf(*f->GetShape(), c->density_));
+  }
+  double m = 0, cx = 0, cy = 0, I = 0;
+  for (const ShapeMass& s : parts) {
+    m += s.m;
+    cx += s.m * s.cx;
+    cy += s.m * s.cy;
+  }
+  if (m > 0) {
+    cx /= m;
+    cy /= m;
+    for (const ShapeMass& s : parts) I += s.I + s.m * ((s.cx - cx) * (s.cx - cx) + (s.cy - cy) * (s.cy - cy));
+  }
+  if (mass_ > 0) {
+    if (m > 0) {
+      I *= mass_ / m;
+    } else {
+      cx = cy = I = 0;  // nothing to turn about: it keeps its rotation
+    }
+    m = mass_;
+  } else if (!(m > 0)) {
+    body_->ResetMassData();  // Box2D's own 1 kg
+    return;
+  }
   b2MassData md;
-  body_->GetMassData(&md);
-  md.I = md.mass > 0 ? md.I * (mass / md.mass) : mass * 0.1f;
-  md.mass = mass;
+  md.mass = static_cast<float>(m);
+  md.center = b2Vec2(static_cast<float>(cx), static_cast<float>(cy));
+  md.I = 0;
+  if (I > 0) {
+    // Box2D takes the inertia about the origin and subtracts mass x |centre|^2
+    // in single precision, asserting on a result of 0 or less; a centre far
+    // out loses a small shape's own inertia to rounding. Keep it clear of that.
+    const float share = md.mass * (md.center.x * md.center.x + md.center.y * md.center.y);
+    md.I = static_cast<float>(I + m * (cx * cx + cy * cy));
+    const float floor = share + share * 1e-5f;
+    if (!(md.I > floor)) md.I = std::nextafter(floor, std::numeric_limits<float>::infinity());
+    if (!std::isfinite(md.I)) md.I = 0;
+  }
   body_->SetMassData(&md);
 }
 
@@ -236,16 +554,22 @@ float Body::actualMass() const { return body_ ? body_->GetMass() : 0; }
 Vec2 Body::velocity() const { return body_ ? FromB2(body_->GetLinearVelocity()) : Vec2{}; }
 
 void Body::SetVelocity(Vec2 v) {
+  if (!std::isfinite(v.x) || !std::isfinite(v.y))
+    Refuse({"velocity", "must be finite (got " + Num(v) + ")"});
   if (body_) body_->SetLinearVelocity(ToB2(v));
 }
 
 float Body::angularVelocity() const { return body_ ? body_->GetAngularVelocity() * kDegPerRad : 0; }
 
 void Body::SetAngularVelocity(float degreesPerSecond) {
+  if (!std::isfinite(degreesPerSecond))
+    Refuse({"angularVelocity", "must be finite (got " + Num(degreesPerSecond) + ")"});
   if (body_) body_->SetAngularVelocity(degreesPerSecond / kDegPerRad);
 }
 
 void Body::AddForce(Vec2 force) {
+  if (!std::isfinite(force.x) || !std::isfinite(force.y))
+    Refuse({"force", "must be finite (got " + Num(force) + ")"});
   if (body_) body_->ApplyForceToCenter(ToB2(force), true);
 }
 
@@ -253,12 +577,21 @@ void Body::SetRotation(float degrees) { gameObject().SetRotation(degrees); }
 
 void Body::Teleport() {
   if (!body_) return;
+  const Vec3 p = gameObject().position();
+  const float rot = gameObject().rotation();
+  if (!ValidPose(p, rot)) {
+    // The body stays where it was; its object goes back to it.
+    gameObject().SetWorldFromBody(FromB2(body_->GetPosition()), body_->GetAngle() * kDegPerRad);
+    throw std::invalid_argument(Describe("Body", &gameObject()) + ": " + OutsideWorld(p, rot));
+  }
   auto weak = weak_from_this();
   engine().physics().Run([weak] {
     auto self = std::static_pointer_cast<Body>(weak.lock());
     if (!self || !self->body_) return;
-    const Vec3 p = self->gameObject().position();
-    self->body_->SetTransform(b2Vec2(p.x, p.y), self->gameObject().rotation() / kDegPerRad);
+    const Vec3 at = self->gameObject().position();
+    const float angle = self->gameObject().rotation();
+    if (!ValidPose(at, angle)) return;
+    self->body_->SetTransform(b2Vec2(at.x, at.y), angle / kDegPerRad);
     self->body_->SetAwake(true);
   });
 }
@@ -267,14 +600,117 @@ void Body::Teleport() {
 
 Collider::~Collider() { Detach(); }
 
+std::optional<PhysicsProblem> Collider::Check() const {
+  if (auto p = CheckShape(shape_)) return p;
+  if (auto p = CheckSize(size_)) return p;
+  if (auto p = CheckRadius(radius_)) return p;
+  if (auto p = CheckOffset(offset_)) return p;
+  if (auto p = CheckPoints(points_, shape_)) return p;
+  if (auto p = Range("friction", friction_, 0, kMaxFriction)) return p;
+  if (auto p = Range("bounciness", bounciness_, 0, 1)) return p;
+  if (auto p = Range("density", density_, 0, kMaxDensity)) return p;
+  if (auto p = CheckLayer(layer_)) return p;
+  return std::nullopt;
+}
+
+void Collider::Refuse(const PhysicsProblem& p) const {
+  kick::Refuse("Collider", hasObject() ? &gameObject() : nullptr, p);
+}
+
+void Collider::SetShape(ColliderShape shape) {
+  if (auto p = CheckShape(shape)) Refuse(*p);
+  if (auto p = CheckPoints(points_, shape)) Refuse(*p);  // a polygon needs its points first
+  shape_ = shape;
+  if (Attached()) Rebuild();
+}
+
+void Collider::SetSize(Vec2 size) {
+  if (auto p = CheckSize(size)) Refuse(*p);
+  size_ = size;
+  if (Attached()) Rebuild();
+}
+
+void Collider::SetRadius(float radius) {
+  if (auto p = CheckRadius(radius)) Refuse(*p);
+  radius_ = radius;
+  if (Attached()) Rebuild();
+}
+
+void Collider::SetOffset(Vec2 offset) {
+  if (auto p = CheckOffset(offset)) Refuse(*p);
+  offset_ = offset;
+  if (Attached()) Rebuild();
+}
+
+void Collider::SetPoints(std::vector<Vec2> points) {
+  if (auto p = CheckPoints(points, shape_)) Refuse(*p);
+  points_ = std::move(points);
+  if (Attached()) Rebuild();
+}
+
+void Collider::SetFriction(float friction) {
+  if (auto p = Range("friction", friction, 0, kMaxFriction)) Refuse(*p);
+  friction_ = friction;
+  ApplyMaterial();
+}
+
+void Collider::SetBounciness(float bounciness) {
+  if (auto p = Range("bounciness", bounciness, 0, 1)) Refuse(*p);
+  bounciness_ = bounciness;
+  ApplyMaterial();
+}
+
+void Collider::SetDensity(float density) {
+  if (auto p = Range("density", density, 0, kMaxDensity)) Refuse(*p);
+  density_ = density;
+  ApplyMaterial();
+}
+
+void Collider::SetLayer(int layer) {
+  if (auto p = CheckLayer(layer)) Refuse(*p);
+  layer_ = layer;
+  if (Attached()) Rebuild();
+}
+
+void Collider::SetCollidesWith(LayerMask layers) {
+  collidesWith_ = layers;
+  if (Attached()) Rebuild();
+}
+
+void Collider::ApplyMaterial() {
+  // Friction, bounciness and density change in place: a rebuild would end and
+  // begin every trigger overlap of this collider.
+  if (!Attached()) return;
+  auto weak = weak_from_this();
+  engine().physics().Run([weak] {
+    auto self = std::static_pointer_cast<Collider>(weak.lock());
+    if (!self) return;
+    if (b2Fixture* f = self->fixture_) {
+      f->SetFriction(self->friction_);
+      f->SetRestitution(self->bounciness_);
+      // Contacts keep the mix they were made with.
+      for (b2ContactEdge* e = f->GetBody()->GetContactList(); e; e = e->next) {
+        if (e->contact->GetFixtureA() != f && e->contact->GetFixtureB() != f) continue;
+        e->contact->ResetFriction();
+        e->contact->ResetRestitution();
+      }
+    }
+    if (self->attachedTo_) self->attachedTo_->ApplyMass();
+  });
+}
+
 void Collider::Attach() {
   if (fixture_ || ownBody_ || attachedTo_) return;
+  const Vec3 p = gameObject().position();
+  if (!ValidPose(p, gameObject().rotation())) {
+    LogLine(Describe("Collider", &gameObject()) + " stays out of physics: " + OutsideWorld(p, gameObject().rotation()));
+    return;
+  }
   attachedTo_ = gameObject().AttachedBody();
   if (!attachedTo_ || !attachedTo_->b2()) {
     attachedTo_ = nullptr;
     b2BodyDef def;
     def.type = b2_staticBody;
-    const Vec3 p = gameObject().position();
     def.position = b2Vec2(p.x, p.y);
     def.angle = gameObject().rotation() / kDegPerRad;
     ownBody_ = engine().physics().world().CreateBody(&def);
@@ -314,14 +750,25 @@ void Collider::SetTrigger(bool on) {
 
 void Collider::OnActivityChanged() { Rebuild(); }
 
+void Collider::CheckPlacement() const {
+  if (!Attached()) return;
+  const Vec3 p = gameObject().position();
+  const float rot = gameObject().rotation();
+  if (!ValidPose(p, rot))
+    throw std::invalid_argument(Describe("Collider", &gameObject()) + ": " + OutsideWorld(p, rot));
+}
+
 void Collider::PoseChanged() {
+  CheckPlacement();
   if (ownBody_) {
     auto weak = weak_from_this();
     engine().physics().Run([weak] {
       auto self = std::static_pointer_cast<Collider>(weak.lock());
       if (!self || !self->ownBody_) return;
       const Vec3 p = self->gameObject().position();
-      self->ownBody_->SetTransform(b2Vec2(p.x, p.y), self->gameObject().rotation() / kDegPerRad);
+      const float rot = self->gameObject().rotation();
+      if (!ValidPose(p, rot)) return;
+      self->ownBody_->SetTransform(b2Vec2(p.x, p.y), rot / kDegPerRad);
       if (self->fixture_) self->engine().physics().WakeOverlapping(self->fixture_);
     });
   } else if (attachedTo_ && &attachedTo_->gameObject() != &gameObject()) {
@@ -337,6 +784,13 @@ void Collider::Rebuild() {
     Collider& c = *self;
     c.DestroyFixture(true);
     if (!c.ShouldExist()) return;
+    auto refuse = [&c](const std::string& why) {
+      c.LogLine(Describe("Collider", &c.gameObject()) + " stays out of physics: " + why);
+    };
+    // The setters refuse all of this; settings written around them are caught here.
+    if (auto p = c.Check()) return refuse(p->field + ": " + p->message);
+    if (!ValidPose(c.gameObject().position(), c.gameObject().rotation()))
+      return refuse(OutsideWorld(c.gameObject().position(), c.gameObject().rotation()));
     b2Body* body = c.attachedTo_ ? c.attachedTo_->b2() : c.ownBody_;
     // Where the shape sits on its body: the collider's pose relative to the body's object.
     Vec2 rel{0, 0};
@@ -348,52 +802,63 @@ void Collider::Rebuild() {
       rel = Vec2(d.x - o.x, d.y - o.y).Rotated(-bo.rotation());
       relRot = c.gameObject().rotation() - bo.rotation();
     }
-    auto place = [&](Vec2 p) { return ToB2(rel + (c.offset + p).Rotated(relRot)); };
+    auto place = [&](Vec2 p) { return ToB2(rel + (c.offset_ + p).Rotated(relRot)); };
     b2PolygonShape poly;
     b2CircleShape circle;
     b2Shape* b2shape = &poly;
-    switch (c.shape) {
+    // Far out on a body, float rounding can squeeze a valid shape below what
+    // Box2D accepts; check what it will really get, against its own welding
+    // distance (0.0025) and smallest area with a little to spare. (A smallest
+    // capsule's corners are 0.0036 apart.)
+    auto setPolygon = [&](const b2Vec2* v, int n) {
+      Vec2 pts[b2_maxPolygonVertices];
+      for (int i = 0; i < n; ++i) pts[i] = FromB2(v[i]);
+      if (PolygonProblem(pts, static_cast<std::size_t>(n), 0.6f * b2_linearSlop, 100 * b2_epsilon)) return false;
+      poly.Set(v, n);
+      return true;
+    };
+    switch (c.shape_) {
       case ColliderShape::Circle:
-        circle.m_radius = std::max(c.radius, 0.001f);
+        circle.m_radius = c.radius_;
         circle.m_p = place({0, 0});
         b2shape = &circle;
         break;
       case ColliderShape::Box: {
-        const float hx = std::max(c.size.x * 0.5f, 0.001f), hy = std::max(c.size.y * 0.5f, 0.001f);
+        const float hx = c.size_.x * 0.5f, hy = c.size_.y * 0.5f;
         const Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
         b2Vec2 v[4];
         for (int i = 0; i < 4; ++i) v[i] = place(corners[i]);
-        poly.Set(v, 4);
+        if (!setPolygon(v, 4)) return refuse("too small for its place on its body");
         break;
       }
       case ColliderShape::Capsule: {
         // An octagon stands in for a capsule: one convex fixture, rounded enough
         // that a character slides off edges instead of catching on them.
-        const float r = std::max(c.size.x * 0.5f, 0.001f), hy = std::max(c.size.y * 0.5f, r);
+        const float r = c.size_.x * 0.5f, hy = std::max(c.size_.y * 0.5f, r);
         const float k = r * 0.6f;
         const Vec2 pts[8] = {{k, -hy}, {r, -hy + k}, {r, hy - k}, {k, hy}, {-k, hy}, {-r, hy - k}, {-r, -hy + k}, {-k, -hy}};
         b2Vec2 v[8];
         for (int i = 0; i < 8; ++i) v[i] = place(pts[i]);
-        poly.Set(v, 8);
+        if (!setPolygon(v, 8)) return refuse("too small for its place on its body");
         break;
       }
       case ColliderShape::Polygon: {
-        const int n = static_cast<int>(std::min<std::size_t>(c.points.size(), b2_maxPolygonVertices));
+        const int n = static_cast<int>(c.points_.size());  // 3..8, checked above
         b2Vec2 v[b2_maxPolygonVertices];
-        for (int i = 0; i < n; ++i) v[i] = place(c.points[static_cast<std::size_t>(i)]);
-        if (n < 3) return;
-        poly.Set(v, n);
+        for (int i = 0; i < n; ++i) v[i] = place(c.points_[static_cast<std::size_t>(i)]);
+        if (!setPolygon(v, n)) return refuse("too small for its place on its body");
         break;
       }
     }
     b2FixtureDef fd;
     fd.shape = b2shape;
     fd.isSensor = c.trigger_;
-    fd.density = c.trigger_ ? 0.0f : c.density;
-    fd.friction = c.friction;
-    fd.restitution = c.bounciness;
-    fd.filter.categoryBits = static_cast<std::uint16_t>(1u << std::clamp(c.layer, 0, 15));
-    fd.filter.maskBits = static_cast<std::uint16_t>(c.collidesWith & 0xFFFFu);
+    // Box2D never sees a density: the body computes its mass (Body::ApplyMass).
+    fd.density = 0;
+    fd.friction = c.friction_;
+    fd.restitution = c.bounciness_;
+    fd.filter.categoryBits = static_cast<std::uint16_t>(1u << c.layer_);
+    fd.filter.maskBits = static_cast<std::uint16_t>(c.collidesWith_.bits & 0xFFFFu);
     fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
     c.fixture_ = body->CreateFixture(&fd);
     if (c.attachedTo_) c.attachedTo_->ApplyMass();
@@ -403,38 +868,43 @@ void Collider::Rebuild() {
 }
 
 // --- fields for scene data ---------------------------------------------------
+// The loader writes the settings straight into the members, before Attach, and
+// then asks CheckFields, so scene data meets the same limits as the setters.
 
 void Body::VisitFields(FieldVisitor& v) {
-  v.Enum("type", type, {{"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}});
-  v.Field("mass", mass);
-  v.Field("gravityScale", gravityScale);
-  v.Field("fixedRotation", fixedRotation);
-  v.Field("linearDamping", linearDamping);
-  v.Field("angularDamping", angularDamping);
-  v.Field("bullet", bullet);
+  v.Enum("type", type_, {{"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}});
+  v.Field("mass", mass_);
+  v.Field("gravityScale", gravityScale_);
+  v.Field("fixedRotation", fixedRotation_);
+  v.Field("linearDamping", linearDamping_);
+  v.Field("angularDamping", angularDamping_);
+  v.Field("bullet", bullet_);
+}
+
+std::optional<FieldProblem> Body::CheckFields() const {
+  if (auto p = Check()) return FieldProblem{p->field, p->message};
+  return std::nullopt;
 }
 
 void Collider::VisitFields(FieldVisitor& v) {
-  v.Enum("shape", shape,
+  v.Enum("shape", shape_,
          {{"box", ColliderShape::Box}, {"circle", ColliderShape::Circle}, {"polygon", ColliderShape::Polygon},
           {"capsule", ColliderShape::Capsule}});
-  v.Field("size", size);
-  v.Field("radius", radius);
-  v.Field("offset", offset);
-  v.Field("points", points);
+  v.Field("size", size_);
+  v.Field("radius", radius_);
+  v.Field("offset", offset_);
+  v.Field("points", points_);
   v.Field("trigger", trigger_);
-  v.Layer("layer", layer);
-  LayerMask mask{collidesWith};
-  v.Field("collidesWith", mask);
-  collidesWith = mask.bits;
-  v.Field("friction", friction);
-  v.Field("bounciness", bounciness);
-  v.Field("density", density);
+  v.Layer("layer", layer_);
+  v.Field("collidesWith", collidesWith_);
+  v.Field("friction", friction_);
+  v.Field("bounciness", bounciness_);
+  v.Field("density", density_);
 }
 
 std::optional<FieldProblem> Collider::CheckFields() const {
-  if (shape == ColliderShape::Polygon && points.empty()) return FieldProblem{"", "a polygon needs \"points\""};
-  if (!points.empty() && (points.size() < 3 || points.size() > 8)) return FieldProblem{"points", "a polygon has 3 to 8 points"};
+  if (shape_ == ColliderShape::Polygon && points_.empty()) return FieldProblem{"", "a polygon needs \"points\""};
+  if (auto p = Check()) return FieldProblem{p->field, p->message};
   return std::nullopt;
 }
 

@@ -119,11 +119,11 @@ TEST_F(Compose, CopiesTakeTheirTemplateWithOverridesAndNamesOfTheirOwn) {
 
   // Layers by name, from the scene and from the shared file alike.
   auto* ground = e.Find("Ground")->GetComponent<Collider>();
-  EXPECT_EQ(ground->layer, 8);
-  EXPECT_EQ(ground->collidesWith, (1u << 3) | (1u << 5));
+  EXPECT_EQ(ground->layer(), 8);
+  EXPECT_EQ(ground->collidesWith().bits, (1u << 3) | (1u << 5));
   GameObject* spark = e.Instantiate(e.Find("Controller")->GetComponent<Clicker>()->spark, {1, 1, 0});
   ASSERT_NE(spark, nullptr);
-  EXPECT_EQ(spark->GetComponent<Collider>()->layer, 3);
+  EXPECT_EQ(spark->GetComponent<Collider>()->layer(), 3);
 }
 
 TEST_F(Compose, ATemplateCopiedFromATemplateNamesItsChildrenAfterTheFinalCopy) {

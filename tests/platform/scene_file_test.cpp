@@ -116,7 +116,7 @@ TEST_F(Scenes, AGoodSceneLoadsEveryKindOfValue) {
   // Positions in data are relative to the parent; none means the parent's origin.
   EXPECT_EQ(e.Find("Run")->position(), Vec3(1, 2, 0));
   EXPECT_FALSE(e.Find("Ball")->activeSelf());
-  EXPECT_FLOAT_EQ(e.Find("Ball")->body()->mass, 0.4f);
+  EXPECT_FLOAT_EQ(e.Find("Ball")->body()->mass(), 0.4f);
 
   auto* run = e.Find("Run")->GetComponent<Button>();
   run->Press();
