@@ -209,6 +209,22 @@ TEST_F(Compose, BadFilesFailTheirLoadWithOneMessage) {
        {"colliders[0].shape", "box, circle, polygon or capsule", "star"}},
       {"a position beyond the world", R"({"objects": [{"name": "A", "position": [1e30, 0]}]})", {"object \"A\"", "position"}},
       {"a sound without a clip", R"({"objects": [{"name": "A", "sound": {"volume": 1}}]})", {"sound.clip", "needs a \"clip\""}},
+      // Shapes Box2D would abort on must fail the load, naming object and field.
+      {"a box under Box2D's slop", R"({"objects": [{"name": "A", "colliders": [{"size": [0.002, 1]}]}]})",
+       {"object \"A\"", "colliders[0].size"}},
+      {"a thin capsule", R"({"objects": [{"name": "A", "colliders": [{"shape": "capsule", "size": [1, 0.002]}]}]})",
+       {"object \"A\"", "colliders[0].size"}},
+      {"a collinear polygon", R"({"objects": [{"name": "A", "colliders": [{"shape": "polygon", "points": [[0, 0], [1, 1], [2, 2]]}]}]})",
+       {"object \"A\"", "colliders[0].points"}},
+      {"a tiny polygon", R"({"objects": [{"name": "A", "colliders": [{"shape": "polygon", "points": [[0, 0], [0.001, 0], [0, 0.001]]}]}]})",
+       {"object \"A\"", "colliders[0].points"}},
+      {"a polygon without points", R"({"objects": [{"name": "A", "colliders": [{"shape": "polygon"}]}]})",
+       {"object \"A\"", "colliders[0]", "needs \"points\""}},
+      {"a huge circle", R"({"objects": [{"name": "A", "colliders": [{"shape": "circle", "radius": 1e38}]}]})",
+       {"object \"A\"", "colliders[0].radius"}},
+      {"a negative density", R"({"objects": [{"name": "A", "body": {}, "colliders": [{"density": -1}]}]})",
+       {"colliders[0].density"}},
+      {"a negative damping", R"({"objects": [{"name": "A", "body": {"linearDamping": -1}}]})", {"body.linearDamping"}},
       {"a UI element without a layout", R"({"objects": [{"name": "A", "text": {"text": "x"}}]})", {"\"ui\""}},
   };
   for (const Case& c : cases) {
