@@ -190,7 +190,11 @@ Physics::Physics(Engine& engine)
 
 Physics::~Physics() { world_->SetContactListener(nullptr); }
 
-void Physics::SetGravity(Vec2 g) { world_->SetGravity(ToB2(g)); }
+void Physics::SetGravity(Vec2 g) {
+  if (!(std::fabs(g.x) <= kMaxGravity && std::fabs(g.y) <= kMaxGravity))
+    throw std::invalid_argument("gravity must be within " + std::to_string(kMaxGravity) + " on each axis");
+  world_->SetGravity(ToB2(g));
+}
 Vec2 Physics::gravity() const { return FromB2(world_->GetGravity()); }
 
 void Physics::OnBegin(b2Fixture* a, b2Fixture* b) {

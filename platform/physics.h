@@ -275,6 +275,10 @@ class Physics {
   static bool IsValidPosition(Vec2 p);
 
   b2World& world() { return *world_; }
+  /// Units per second squared on each axis; a hundred times the Earth's is far
+  /// beyond any scene, and a huge value turns every pose into NaN.
+  static constexpr float kMaxGravity = 1000;
+  /// Refuses (std::invalid_argument) a value that is not finite or beyond kMaxGravity.
   void SetGravity(Vec2 g);
   Vec2 gravity() const;
 

@@ -1,6 +1,7 @@
 #include "platform/scene_file.h"
 
 #include <nlohmann/json.hpp>
+#include <cmath>
 #include <list>
 #include <set>
 
@@ -34,8 +35,6 @@ constexpr Shorthand kShorthands[] = {
     {"image", "Image", false},  {"text", "Text", false},         {"button", "Button", false},
     {"slider", "Slider", false}, {"sound", "SoundSource", false},
 };
-
-bool PositionInRange(Vec2 p) { return std::fabs(p.x) <= 1e5f && std::fabs(p.y) <= 1e5f; }
 
 class Build;
 
@@ -366,7 +365,7 @@ void Build::Tree(const json& j, GameObject* parent, const std::string& where) {
   if (auto it = j.find("active"); it != j.end()) o->SetActive(in.At("active").Bool(*it));
   if (auto it = j.find("position"); it != j.end()) {
     const Vec3 p = in.At("position").V3(*it);
-    if (!PositionInRange(p.xy())) in.At("position").Error("position out of the world's range");
+    if (!Physics::IsValidPosition(p.xy())) in.At("position").Error("position out of the world's range");
     o->SetLocalPosition(p);
   }
   if (auto it = j.find("rotation"); it != j.end()) o->SetLocalRotation(in.At("rotation").Float(*it));
@@ -475,7 +474,11 @@ std::optional<BuiltScene> SceneLoader::BuildFromText(const std::string& sceneNam
     const In top{"", ""};
     top.Keys(*doc, {"gravity", "layers", "include", "templates", "objects"});
     BuiltScene out;
-    if (auto g = doc->find("gravity"); g != doc->end()) out.gravity = top.At("gravity").V2(*g);
+    if (auto g = doc->find("gravity"); g != doc->end()) {
+      out.gravity = top.At("gravity").V2(*g);
+      if (!(std::fabs(out.gravity.x) <= Physics::kMaxGravity && std::fabs(out.gravity.y) <= Physics::kMaxGravity))
+        top.At("gravity").Error("gravity must be within 1000 on each axis");
+    }
     auto kept = std::make_unique<Kept>();
     kept->defs = std::make_unique<Definitions>(engine_.assets(), fileLabel);
     const Definitions& defs = *kept->defs;

@@ -183,6 +183,7 @@ TEST_F(Compose, BadFilesFailTheirLoadWithOneMessage) {
   f.dir.Write("templates/self.json", R"({"include": ["templates/self.json"], "templates": [{"name": "S"}]})");
   const Case cases[] = {
       {"a number beyond a double", R"({"gravity": [0, -1e999], "objects": []})", {"scenes/Bad.json", "out of range"}},
+      {"a gravity beyond any world", R"({"gravity": [0, -1e30], "objects": []})", {"field \"gravity\"", "within"}},
       {"an integer beyond 64 bits", R"({"objects": [{"name": "A", "sprite": {"order": 18446744073709551615}}]})",
        {"sprite.order", "32-bit"}},
       {"deep nesting in a template", R"({"templates": [{"name": "T", "x": )" + deep + "}]}", {"nested deeper than"}},
