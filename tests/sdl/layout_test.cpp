@@ -1,6 +1,7 @@
 // Screen arithmetic on the window shapes the game ships to: a 16:9 desktop, a
 // 19.5:9 phone and a 4:3 tablet.
 #include <cctype>
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include "platform/layout.h"
@@ -15,6 +16,9 @@ struct Shape {
   int w, h;
   float scale, canvasW, canvasH;
 };
+
+// gtest would otherwise print a shape as its raw bytes.
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 constexpr Shape kShapes[] = {
     {"desktop 16:9", 1280, 720, 720.0f / 1080, 1920, 1080},
