@@ -4,9 +4,11 @@
 #include "match/game_controller.h"
 #include "match/scene_link.h"
 #include "match/self_destruct.h"
+#include "match/sensors.h"
 #include "platform/registry.h"
 #include "players/ai.h"
 #include "players/player.h"
+#include "players/push.h"
 
 namespace kick {
 
@@ -31,13 +33,22 @@ void RegisterMatch(ComponentRegistry& r) {
       .Handler("Confetti", &GameController::Confetti);
   r.Register<Ball>();
   r.Register<SelfDestruct>();
+  r.Register<BallBehind>();
+  r.Register<netHeadAI>();
+  r.Register<netHeadPlayer>();
   // Temporary: the menu's play button until the shell's navigation exists.
   r.Register<SceneLink>().Handler("Open", &SceneLink::Open);
 }
 
 void RegisterPlayers(ComponentRegistry& r) {
-  r.Register<Player>();
+  r.Register<Player>()
+      .Handler("Move", &Player::Move)
+      .Handler("StopMove", &Player::StopMove)
+      .Handler("Jump", &Player::Jump)
+      .Handler("Shoot", &Player::Shoot)
+      .Handler("Pushing", &Player::Pushing);
   r.Register<AI>();
+  r.Register<Push>();
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ Slider* LiveSlider(const GameObject& o) {
   return s && s->isLive() ? s : nullptr;
 }
 
+/// A control that does something for as long as it is held (it acts on release).
+bool IsHoldControl(const Button& b) { return !b.onRelease.empty(); }
+
 bool BlocksPointers(const GameObject& o) {
   auto* im = o.GetComponent<Image>();
   return im && im->enabled();
@@ -110,12 +113,27 @@ void Input::PointerDown(Engine& engine, PointerId id, float nx, float ny) {
   }
 }
 
-void Input::PointerMove(Engine&, PointerId id, float nx, float ny) {
+void Input::PointerMove(Engine& engine, PointerId id, float nx, float ny) {
   Prune();
   auto it = pointers_.find(id);
   if (it == pointers_.end()) return;
   Slider* s = it->second.slider.get();
   if (s && s->isLive()) DragTo(*s, nx, ny);
+  Button* b = it->second.button.get();
+  if (!b) return;
+  const Vec2 p = screen_.NormalizedToCanvas(nx, ny);
+  if (UiRect(b->gameObject(), screen_).Contains(p)) return;
+  // A finger that slides off a control lets it go, without a click: a run
+  // button must not keep running under a thumb that has moved away.
+  pointers_.erase(it);
+  b->Release(false);
+  // From one held control straight onto another (a thumb rocking between the
+  // run buttons) the finger takes the new one.
+  const PointerHit hit = HitTest(engine, screen_, p);
+  if (hit.button && hit.button != b && IsHoldControl(*b) && IsHoldControl(*hit.button) && hit.button->CanPress()) {
+    pointers_[id] = {hit.button->ref<Button>(), {}};
+    hit.button->Press();
+  }
 }
 
 void Input::DragTo(Slider& s, float nx, float ny) {

@@ -1,3 +1,75 @@
 #include "players/ai.h"
 
-// The opponent's decision rules live here once it plays; the flags need no code.
+#include <cmath>
+
+#include "match/game_controller.h"
+#include "match/scene_lookup.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "players/player.h"
+
+namespace kick {
+
+namespace {
+
+/// The opponent's kickoff line: while the ball is in the person's half it walks
+/// right up to here.
+constexpr float kKickoffLine = 6.51f;
+/// It chases a ball on its left only while the ball is this low.
+constexpr float kChaseHeight = -0.5f;
+constexpr float kJumpSpeed = 14;
+constexpr Vec2 kShotForce{-500, 300};
+
+}  // namespace
+
+void AI::VisitFields(FieldVisitor& v) {
+  v.Field("rangerDefence", rangerDefence);
+  v.Field("speed", speed);
+  v.Field("defence", defence);
+  v.Field("checkGround", checkGround);
+  v.Field("ground_layer", ground_layer);
+}
+
+void AI::OnFirstFrame() {
+  _ball = FindTagged(engine(), "Ball");
+  rb_AI = gameObject().GetRef<Body>();
+}
+
+void AI::SetVx(float vx) { rb_AI->SetVelocity({vx, rb_AI->velocity().y}); }
+
+void AI::OnPhysicsStep() {
+  grounded = GroundUnder(*checkGround, ground_layer);
+  const GameController* gc = GameController::instance.get();
+  if (!gc || !gc->playIsLive()) return;
+  const float v = speed * engine().time().deltaTime();
+  const Vec3 ball = _ball->position();
+  const Vec3 own = gameObject().position();
+  if (ball.x < 0 && own.x < kKickoffLine)
+    SetVx(v);
+  else
+    Move();
+  if (canShootAI && grounded) Shoot();
+  if (canHead && grounded) Jump();
+}
+
+void AI::Move() {
+  const float v = speed * engine().time().deltaTime();
+  const Vec3 ball = _ball->position();
+  const Vec3 own = gameObject().position();
+  const float d = std::fabs(ball.x + own.x);
+  if (d > rangerDefence) {
+    SetVx(ball.x < own.x && ball.y < kChaseHeight ? -v : v);
+  } else {
+    SetVx(own.x < defence->position().x ? v : 0);
+  }
+}
+
+void AI::Shoot() {
+  BodyOf(_ball).AddForce(kShotForce);
+  PlayCue(GameController::instance->ballHit);
+}
+
+void AI::Jump() { rb_AI->SetVelocity({rb_AI->velocity().x, kJumpSpeed}); }
+
+}  // namespace kick

@@ -1,20 +1,54 @@
 #pragma once
-/// The computer's character. For now it only carries the flags the ball writes;
-/// its decision rules come with the opponent itself.
+/// The computer's character. Once per physics step it tests for ground and,
+/// during live play, chooses its horizontal velocity from where the ball lies
+/// relative to itself, to the centre line and to its defence point; it shoots
+/// while the ball touches it and jumps while the ball is over its head.
 #include <string_view>
 
 #include "platform/component.h"
+#include "platform/fields.h"
+#include "platform/handle.h"
 
 namespace kick {
 
+class Body;
+class GameObject;
+
 class AI : public Component {
- public:
   KICK_COMPONENT(AI);
 
-  /// True while the ball touches the opponent's shooting reach (set by the ball).
+ public:
+  /// Threshold on d = |ball.x + own.x|, the distance between the ball and the
+  /// opponent's mirror image across the centre line.
+  float rangerDefence = 0;
+  /// Horizontal speed per second of physics: `speed` x step length units a second.
+  float speed = 0;
+  /// Only its x is used: the line up to which the opponent walks back.
+  Ref<GameObject> defence;
+  /// The point at the feet the ground test is centred on.
+  Ref<GameObject> checkGround;
+  Ref<GameObject> _ball;
+  Ref<Body> rb_AI;
+  /// True while the ball touches the opponent (written by the ball).
   bool canShootAI = false;
-  /// True while the ball is in the zone above the opponent where it jumps for a header.
+  /// True while the ball is in the zone above the opponent (written by the ball).
   bool canHead = false;
+  /// The latest ground test.
+  bool grounded = false;
+  LayerMask ground_layer;
+
+  /// The movement rules once the ball is in the opponent's half or the opponent
+  /// has reached its kickoff line.
+  void Move();
+  void Shoot();
+  void Jump();
+
+  void OnFirstFrame() override;
+  void OnPhysicsStep() override;
+  void VisitFields(FieldVisitor& v) override;
+
+ private:
+  void SetVx(float vx);
 };
 
 }  // namespace kick

@@ -1,3 +1,100 @@
 #include "players/player.h"
 
-// The character's behaviour lives here once it moves; the flags need no code.
+#include "match/game_controller.h"
+#include "match/scene_lookup.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "players/ai.h"
+
+namespace kick {
+
+namespace {
+
+constexpr float kGroundTestRadius = 0.2f;
+constexpr float kJumpSpeed = 16.7f;
+constexpr Vec2 kShotForce{500, 550};
+constexpr Vec2 kPushForce{20000, 20000};
+
+bool LivePlay() {
+  const GameController* gc = GameController::instance.get();
+  return gc && gc->playIsLive();
+}
+
+AI* OpponentOf(const Ref<GameObject>& ai) {
+  GameObject* o = ai.get();
+  return o ? o->GetComponent<AI>() : nullptr;
+}
+
+}  // namespace
+
+bool GroundUnder(const GameObject& marker, LayerMask ground) {
+  return marker.engine().physics().OverlapCircle(marker.position().xy(), kGroundTestRadius, ground) != nullptr;
+}
+
+void Player::VisitFields(FieldVisitor& v) {
+  v.Field("speed", speed);
+  v.Field("delay", delay);
+  v.Field("checkGround", checkGround);
+  v.Field("ground_layer", ground_layer);
+}
+
+void Player::OnFirstFrame() {
+  rb_player = gameObject().GetRef<Body>();
+  _ai = FindTagged(engine(), "AI");
+  _ball = FindTagged(engine(), "Ball");
+}
+
+void Player::OnFrame() { canHead = !grounded; }
+
+void Player::OnPhysicsStep() {
+  const float t = engine().time().deltaTime();
+  rb_player->SetVelocity({horialAxis * (t * speed), rb_player->velocity().y});
+  grounded = GroundUnder(*checkGround, ground_layer);
+}
+
+void Player::Move(int value) {
+  if (!LivePlay()) return;
+  horialAxis = static_cast<float>(value);
+}
+
+void Player::StopMove() { horialAxis = 0; }
+
+void Player::Jump() {
+  if (!grounded) return;
+  if (!LivePlay()) return;
+  canHead = true;
+  rb_player->SetVelocity({rb_player->velocity().x, kJumpSpeed});
+}
+
+void Player::Shoot() {
+  if (!canShoot) return;
+  if (!LivePlay()) return;
+  BodyOf(_ball).AddForce(kShotForce);
+  PlayCue(GameController::instance->ballHit);
+}
+
+void Player::Pushing() {
+  if (!grounded) return;
+  if (!LivePlay()) return;
+  if (!canPush) return;
+  if (AI* ai = OpponentOf(_ai)) ai->SetEnabled(false);
+  BodyOf(_ai).AddForce(kPushForce);
+  PlayCue(GameController::instance->hurt);
+  StartRoutine(Pushs(delay));
+}
+
+Routine Player::Pushs(float seconds) {
+  co_await Wait(seconds);
+  if (AI* ai = OpponentOf(_ai)) ai->SetEnabled(true);
+}
+
+void Player::OnTriggerEnter(GameObject& other) {
+  if (other.CompareTag("AI")) canPush = true;
+}
+
+void Player::OnTriggerExit(GameObject& other) {
+  if (other.CompareTag("AI")) canPush = false;
+}
+
+}  // namespace kick

@@ -93,6 +93,28 @@ TEST_F(InputTest, TwoFingersHoldTwoButtonsAtOnce) {
   EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "press 20", "release 21", "click 22", "release 11", "click 12"}));
 }
 
+TEST_F(InputTest, AFingerSlidingOffAHeldControlLetsGoAndTakesTheHeldControlItSlidesOnto) {
+  const char* kNextUi = R"({"anchor": [0, 0], "pivot": [0, 0], "offset": [240, 40], "size": [200, 200]})";
+  Load(ButtonJson("RunLeft", kLeftUi, 10) + ", " + ButtonJson("RunRight", kNextUi, 20) + ", " +
+       R"({"name": "Tap", "ui": {"anchor": [1, 0], "pivot": [1, 0], "offset": [-40, 40], "size": [200, 200]},
+           "image": {}, "button": {"onPress": [{"object": "Board", "component": "Probe", "method": "Pressed", "arg": 30}]}})");
+  auto move = [&](std::pair<float, float> p) { input.PointerMove(*f.engine, {0, 1}, p.first, p.second); };
+  Down(1, At("RunLeft"));
+  move(At("RunLeft", 0.9f, 0.9f));
+  EXPECT_TRUE(ButtonOf("RunLeft").pressed()) << "moving inside the control keeps it held";
+  move(At("RunRight"));
+  EXPECT_FALSE(ButtonOf("RunLeft").pressed());
+  EXPECT_TRUE(ButtonOf("RunRight").pressed()) << "a thumb rocking between run buttons changes direction";
+  move(At("RunRight", 0.5f, 3.0f));
+  EXPECT_FALSE(ButtonOf("RunRight").pressed()) << "off every control: nothing stays held";
+  Up(1, At("RunRight"));
+  // A tap control is not taken by a finger sliding onto it.
+  Down(1, At("RunRight"));
+  move(At("Tap"));
+  EXPECT_FALSE(ButtonOf("Tap").pressed());
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "release 11", "press 20", "release 21", "press 20", "release 21"}));
+}
+
 TEST_F(InputTest, PressReleaseAndClickReachTheirHandlersWithTheirArguments) {
   Load(ButtonJson("Go", kLeftUi, 1));
   struct Case {
