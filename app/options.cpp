@@ -39,7 +39,15 @@ const char* UsageText() {
          "  --seed N              seed of the random source\n"
          "  --fullscreen          start fullscreen (F11 toggles)\n"
          "  --window WxH          window size (default 1280x720; headless: 1920x1080)\n"
-         "  --help                this text\n";
+         "  --help                this text\n"
+         "\n"
+         "controls in a match (the keys and pad buttons press the on-screen buttons):\n"
+         "  run left    Left, A        pad: d-pad left, left stick\n"
+         "  run right   Right, D       pad: d-pad right, left stick\n"
+         "  jump        Up, W, Space   pad: A\n"
+         "  shoot       X, J           pad: X\n"
+         "  push        C, K           pad: B\n"
+         "  pause       Escape         pad: Start (resume: Start or A)\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
