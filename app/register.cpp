@@ -1,5 +1,12 @@
 #include "app/register.h"
 
+#include "appearance/background.h"
+#include "appearance/char_skins.h"
+#include "appearance/end_game.h"
+#include "appearance/skin_selection.h"
+#include "appearance/team_selection.h"
+#include "appearance/ui_team.h"
+
 #include "match/ball.h"
 #include "match/game_controller.h"
 #include "match/scene_link.h"
@@ -51,11 +58,43 @@ void RegisterPlayers(ComponentRegistry& r) {
   r.Register<Push>();
 }
 
+void RegisterAppearance(ComponentRegistry& r) {
+  r.Register<UITeam>();
+  r.Register<TeamSelection>()
+      .Handler("ButtonLeftGenderPlayer", &TeamSelection::ButtonLeftGenderPlayer)
+      .Handler("ButtonRightGenderPlayer", &TeamSelection::ButtonRightGenderPlayer)
+      .Handler("ButtonLeftFlagPlayer", &TeamSelection::ButtonLeftFlagPlayer)
+      .Handler("ButtonRightFlagPlayer", &TeamSelection::ButtonRightFlagPlayer)
+      .Handler("ButtonLeftNamePlayer", &TeamSelection::ButtonLeftNamePlayer)
+      .Handler("ButtonRightNamePlayer", &TeamSelection::ButtonRightNamePlayer)
+      .Handler("ButtonLeftGenderAI", &TeamSelection::ButtonLeftGenderAI)
+      .Handler("ButtonRightGenderAI", &TeamSelection::ButtonRightGenderAI)
+      .Handler("ButtonLeftFlagAI", &TeamSelection::ButtonLeftFlagAI)
+      .Handler("ButtonRightFlagAI", &TeamSelection::ButtonRightFlagAI)
+      .Handler("ButtonLeftNameAI", &TeamSelection::ButtonLeftNameAI)
+      .Handler("ButtonRightNameAI", &TeamSelection::ButtonRightNameAI);
+  r.Register<SkinSelection>()
+      .Handler("ButtonLeftTypePlayer", &SkinSelection::ButtonLeftTypePlayer)
+      .Handler("ButtonRightTypePlayer", &SkinSelection::ButtonRightTypePlayer)
+      .Handler("ButtonLeftTypeAI", &SkinSelection::ButtonLeftTypeAI)
+      .Handler("ButtonRightTypeAI", &SkinSelection::ButtonRightTypeAI)
+      .Handler("ButtonWhitePlayer", &SkinSelection::ButtonWhitePlayer)
+      .Handler("ButtonHalfPlayer", &SkinSelection::ButtonHalfPlayer)
+      .Handler("ButtonBlackPlayer", &SkinSelection::ButtonBlackPlayer)
+      .Handler("ButtonWhiteAI", &SkinSelection::ButtonWhiteAI)
+      .Handler("ButtonHalfAI", &SkinSelection::ButtonHalfAI)
+      .Handler("ButtonBlackAI", &SkinSelection::ButtonBlackAI);
+  r.Register<CharSkins>();
+  r.Register<EndGame>();
+  r.Register<Background>();
+}
+
 }  // namespace
 
 void RegisterGameComponents(ComponentRegistry& registry) {
   RegisterMatch(registry);
   RegisterPlayers(registry);
+  RegisterAppearance(registry);
 }
 
 }  // namespace kick

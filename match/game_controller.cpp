@@ -1,5 +1,8 @@
 #include "match/game_controller.h"
 
+#include "appearance/selection.h"
+#include "appearance/ui_team.h"
+
 #include <cmath>
 #include <string>
 
@@ -80,7 +83,22 @@ void GameController::OnFirstFrame() {
   StartRoutine(BeginMatch());
 }
 
-void GameController::ApplySelectionToHud() {}
+void GameController::ApplySelectionToHud() {
+  const UITeam* c = UITeam::instance.get();
+  if (!c) return;
+  const Selection left = Selection::Read(engine().prefs(), kPlayerSide);
+  const Selection right = Selection::Read(engine().prefs(), kAISide);
+  // A HUD element missing from the scene must not keep the clock from starting.
+  auto show = [](const Ref<SpriteRenderer>& target, const Sprite* s) {
+    if (SpriteRenderer* r = target.get()) Show(r->sprite, s);
+  };
+  show(flagLeft, FlagOf(*c, left));
+  show(nameLeft, NamePlateOf(*c, left));
+  show(skinLeft, SkinOf(*c, left));
+  show(flagRight, FlagOf(*c, right));
+  show(nameRight, NamePlateOf(*c, right));
+  show(skinRight, SkinOf(*c, right));
+}
 
 void GameController::OnFrame() {
   Write(txt_GoalsLeft, std::to_string(number_GoalsLeft));

@@ -31,6 +31,11 @@ class FieldWriter : public FieldVisitor {
     out[name] = a;
   }
   void Field(const char* name, Ref<GameObject>& v) override { out[name] = ObjectName(v.get()); }
+  void Field(const char* name, std::vector<Ref<GameObject>>& v) override {
+    json a = json::array();
+    for (const Ref<GameObject>& o : v) a.push_back(ObjectName(o.get()));
+    out[name] = a;
+  }
   void Field(const char* name, Sprite& v) override { out[name] = v.empty() ? json(nullptr) : json(v.path); }
   void Field(const char* name, std::vector<Sprite>& v) override { out[name] = Paths(v); }
   void Field(const char* name, std::vector<std::vector<Sprite>>& v) override {

@@ -80,6 +80,8 @@ class FieldVisitor {
   virtual void Field(const char* name, std::vector<std::string>& v) = 0;
   virtual void Field(const char* name, std::vector<Vec2>& v) = 0;
   virtual void Field(const char* name, Ref<GameObject>& v) = 0;
+  /// A list of objects: in data an array of object names.
+  virtual void Field(const char* name, std::vector<Ref<GameObject>>& v) = 0;
   virtual void Field(const char* name, Sprite& v) = 0;
   virtual void Field(const char* name, std::vector<Sprite>& v) = 0;
   virtual void Field(const char* name, std::vector<std::vector<Sprite>>& v) = 0;

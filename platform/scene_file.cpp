@@ -77,6 +77,7 @@ class FieldReader : public FieldVisitor {
     for (std::size_t k = 0; k < j->size(); ++k) v.push_back(in.Index(k).V2((*j)[k]));
   }
   void Field(const char* name, Ref<GameObject>& v) override;
+  void Field(const char* name, std::vector<Ref<GameObject>>& v) override;
   void Field(const char* name, Sprite& v) override;
   void Field(const char* name, std::vector<Sprite>& v) override;
   void Field(const char* name, std::vector<std::vector<Sprite>>& v) override;
@@ -176,6 +177,21 @@ void FieldReader::Field(const char* name, Ref<GameObject>& v) {
   GameObject* o = b_.FindObject(target);
   if (!o) in.Error("no object named \"" + target + "\"");
   v = o->ref();
+}
+
+void FieldReader::Field(const char* name, std::vector<Ref<GameObject>>& v) {
+  const json* j = Get(name);
+  if (!j) return;
+  const In in = in_.At(name);
+  in.Arr(*j);
+  v.clear();
+  for (std::size_t i = 0; i < j->size(); ++i) {
+    const In at = in.Index(i);
+    const std::string target = at.Str((*j)[i]);
+    GameObject* o = b_.FindObject(target);
+    if (!o) at.Error("no object named \"" + target + "\"");
+    v.push_back(o->ref());
+  }
 }
 
 void FieldReader::Field(const char* name, Sprite& v) {

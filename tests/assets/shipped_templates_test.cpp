@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/register.h"
 #include "platform/scene_file.h"
 #include "tests/support/test_engine.h"
 
@@ -18,6 +19,7 @@ namespace {
 TEST(ShippedTemplates, EveryTemplateOfEverySharedFileBuildsTwiceInOneScene) {
   const auto source = std::filesystem::path(KICKABOUT_SOURCE_DIR) / "assets" / "templates";
   Engine engine(QuietConfig(BuiltAssets()));
+  RegisterGameComponents(engine.registry());
   SceneLoader loader(engine);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(source)) {
