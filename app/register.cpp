@@ -16,6 +16,10 @@
 #include "players/ai.h"
 #include "players/player.h"
 #include "players/push.h"
+#include "shell/change_scene.h"
+#include "shell/menu.h"
+#include "shell/music.h"
+#include "shell/sound_manager.h"
 
 namespace kick {
 
@@ -89,12 +93,51 @@ void RegisterAppearance(ComponentRegistry& r) {
   r.Register<Background>();
 }
 
+/// The button handler of that name, not the routine of the same name it starts.
+template <class T>
+constexpr auto Press(void (T::*handler)()) {
+  return handler;
+}
+
+void RegisterShell(ComponentRegistry& r) {
+  r.Register<ChangeSceneMenu>()
+      .Handler("ButtonPlay", Press(&ChangeSceneMenu::ButtonPlay))
+      .Handler("ButtonTutorial", Press(&ChangeSceneMenu::ButtonTutorial))
+      .Handler("ButtonCredits", Press(&ChangeSceneMenu::ButtonCredits))
+      .Handler("ButtonSettings", Press(&ChangeSceneMenu::ButtonSettings))
+      .Handler("ButtonSettingsBack", Press(&ChangeSceneMenu::ButtonSettingsBack))
+      .Handler("ButtonQuit", &ChangeSceneMenu::ButtonQuit);
+  r.Register<ChangeSceneTeamSelection>()
+      .Handler("ButtonBack", Press(&ChangeSceneTeamSelection::ButtonBack))
+      .Handler("ButtonNext", Press(&ChangeSceneTeamSelection::ButtonNext));
+  r.Register<ChangeSceneSkinSelection>()
+      .Handler("ButtonBack", Press(&ChangeSceneSkinSelection::ButtonBack))
+      .Handler("ButtonPlay", Press(&ChangeSceneSkinSelection::ButtonPlay));
+  r.Register<ChangeSceneEndGame>()
+      .Handler("ButtonMenu", Press(&ChangeSceneEndGame::ButtonMenu))
+      .Handler("ButtonRematch", Press(&ChangeSceneEndGame::ButtonRematch))
+      .Handler("ButtonTeamSelection", Press(&ChangeSceneEndGame::ButtonTeamSelection));
+  r.Register<ChangeSceneTutorial>().Handler("ButtonBack", Press(&ChangeSceneTutorial::ButtonBack));
+  r.Register<ChangeSceneCredits>().Handler("ButtonBack", Press(&ChangeSceneCredits::ButtonBack));
+  r.Register<ChangeSceneGame>()
+      .Handler("SettingsGame", &ChangeSceneGame::SettingsGame)
+      .Handler("SettingsGameBack", &ChangeSceneGame::SettingsGameBack);
+  r.Register<Menu>();
+  r.Register<DontDestroy>();
+  r.Register<DontDestroyGame>();
+  r.Register<SoundManager>()
+      .Handler("LoadValues", &SoundManager::LoadValues)
+      .Handler("VolumeSlider", &SoundManager::VolumeSlider)
+      .Handler("SaveVolumeButton", &SoundManager::SaveVolumeButton);
+}
+
 }  // namespace
 
 void RegisterGameComponents(ComponentRegistry& registry) {
   RegisterMatch(registry);
   RegisterPlayers(registry);
   RegisterAppearance(registry);
+  RegisterShell(registry);
 }
 
 }  // namespace kick
