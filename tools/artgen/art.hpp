@@ -32,7 +32,10 @@ Svg ballSprite();
 
 // pitch.cpp
 Svg ground();
-Svg goal(bool right_side);
+// A goal comes in two pictures on one canvas: the net with the far frame, drawn
+// behind the players and the ball, and the front post with the crossbar, over them.
+enum class GoalPart { Back, Front };
+Svg goal(bool right_side, GoalPart part);
 Svg stands();
 
 // scenery.cpp

@@ -98,6 +98,61 @@ TEST_F(ArtgenOutput, SecondRunChangesNothing) {
     EXPECT_EQ(artgen::writeAll(dir_), 0);
 }
 
+// Rasterised at its authored size, as the game's prerender step draws it.
+std::unique_ptr<SDL_Surface, SurfaceDeleter> rasterise(const artgen::Svg& svg) {
+    const std::string text = svg.finish();
+    SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> s(IMG_LoadSizedSVG_RW(rw, 0, 0));
+    SDL_RWclose(rw);
+    return s;
+}
+
+// The scene draws a goal's back picture behind the players and its front picture
+// over them, both at the goal's place and size: the front may hold only the post
+// at the mouth, or a player inside the goal would stand behind the net.
+TEST(ArtgenGoal, FrontPartIsOnlyThePostAtTheMouthAndTheNetIsBehind) {
+    struct Case {
+        const char* name;
+        bool right;
+        double mouthFrom, mouthTo;  // columns of the mouth, as fractions of the width
+    };
+    for (const Case& c : {Case{"left", false, 0.8, 1.0}, Case{"right", true, 0.0, 0.2}}) {
+        SCOPED_TRACE(c.name);
+        const auto back = rasterise(artgen::goal(c.right, artgen::GoalPart::Back));
+        const auto front = rasterise(artgen::goal(c.right, artgen::GoalPart::Front));
+        ASSERT_NE(back, nullptr) << SDL_GetError();
+        ASSERT_NE(front, nullptr) << SDL_GetError();
+        ASSERT_EQ(back->w, front->w);
+        ASSERT_EQ(back->h, front->h);
+
+        // Counts the pixels below the crossbar and above the ground bar, split by
+        // whether they are in the mouth's columns.
+        auto count = [&c](SDL_Surface* s, Uint8 minAlpha, int* atMouth, int* inside) {
+            *atMouth = *inside = 0;
+            ASSERT_EQ(SDL_LockSurface(s), 0);
+            for (int y = s->h / 4; y < s->h * 9 / 10; ++y) {
+                const auto* row = reinterpret_cast<const Uint32*>(
+                    static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+                for (int x = 0; x < s->w; ++x) {
+                    Uint8 r, g, b, a;
+                    SDL_GetRGBA(row[x], s->format, &r, &g, &b, &a);
+                    if (a < minAlpha) continue;
+                    const double u = (x + 0.5) / s->w;
+                    ++((u >= c.mouthFrom && u < c.mouthTo) ? *atMouth : *inside);
+                }
+            }
+            SDL_UnlockSurface(s);
+        };
+        int atMouth = 0, inside = 0;
+        count(front.get(), 1, &atMouth, &inside);
+        EXPECT_EQ(inside, 0) << "the front picture draws inside the goal";
+        count(front.get(), 200, &atMouth, &inside);
+        EXPECT_GT(atMouth, front->h / 2) << "no solid post at the mouth";
+        count(back.get(), 128, &atMouth, &inside);
+        EXPECT_GT(inside, back->w * back->h / 20) << "no net behind";
+    }
+}
+
 TEST(ArtgenFont, RefusesCharactersItCannotDraw) {
     artgen::Svg svg(100, 40);
     EXPECT_THROW(artgen::drawText(svg, "GOAL?", 0, 0, 100, 40, {}), std::runtime_error);

@@ -37,8 +37,10 @@ std::vector<Asset> catalog() {
 
     add("ball.svg", [] { return ballSprite(); });
     add("pitch/ground.svg", [] { return ground(); });
-    add("pitch/goal_left.svg", [] { return goal(false); });
-    add("pitch/goal_right.svg", [] { return goal(true); });
+    add("pitch/goal_left_back.svg", [] { return goal(false, GoalPart::Back); });
+    add("pitch/goal_left_front.svg", [] { return goal(false, GoalPart::Front); });
+    add("pitch/goal_right_back.svg", [] { return goal(true, GoalPart::Back); });
+    add("pitch/goal_right_front.svg", [] { return goal(true, GoalPart::Front); });
     add("pitch/stands.svg", [] { return stands(); });
 
     add("backgrounds/day.svg", [] { return matchBackground(Sky::Day); });

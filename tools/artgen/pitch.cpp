@@ -117,7 +117,7 @@ Svg ground() {
     return svg;
 }
 
-Svg goal(bool right_side) {
+Svg goal(bool right_side, GoalPart part) {
     constexpr double W = 200;
     constexpr double H = 420;
     Svg svg(W, H);
@@ -125,6 +125,8 @@ Svg goal(bool right_side) {
         svg.open("translate(200 0) scale(-1 1)");
     }
     // Drawn as the left goal: mouth to the right, net running back to the left.
+    // Both parts share one canvas, so laid over each other at the same place and
+    // size they are the whole goal; the characters and the ball go in between.
     const double postX = 180;  // centre line of the front post
     const double barY = 30;
     const double post = 14;
@@ -133,40 +135,42 @@ Svg goal(bool right_side) {
     const double footBack = 10;
     const std::vector<Pt> net = {{roofBack, barY}, {postX, barY}, {postX, H}, {footBack, H}};
 
-    svg.polygon(net, fill(Rgb{255, 255, 255}, 0.1));
-    Path mesh;
-    constexpr double kGap = 24;
-    for (double k = -H; k < W + H; k += kGap) {
-        for (int dir : {-1, 1}) {
-            const Pt a{k, 0};
-            const Pt b{k + dir * H, H};
-            if (auto seg = clipToConvex(a, b, net)) {
-                mesh.M(seg->first).L(seg->second);
+    if (part == GoalPart::Back) {
+        svg.polygon(net, fill(Rgb{255, 255, 255}, 0.1));
+        Path mesh;
+        constexpr double kGap = 24;
+        for (double k = -H; k < W + H; k += kGap) {
+            for (int dir : {-1, 1}) {
+                const Pt a{k, 0};
+                const Pt b{k + dir * H, H};
+                if (auto seg = clipToConvex(a, b, net)) {
+                    mesh.M(seg->first).L(seg->second);
+                }
             }
         }
+        svg.path(mesh, stroke(Rgb::hex(0x1c2230), 3.5, 0.2));
+        svg.path(mesh, stroke(Rgb{255, 255, 255}, 2, 0.7));
+
+        // Back frame and ground bar, in grey: they are further away.
+        Style tube = stroke(kInk, 11);
+        svg.path(Path().M(roofBack, barY).L(footBack + 4, H - 4), tube);
+        svg.path(Path().M(roofBack, barY).L(footBack + 4, H - 4), stroke(Rgb::hex(0xc3c8d1), 6));
+        svg.rect(footBack, H - 9, postX - footBack, 8, fillStroke(Rgb::hex(0xb9bec8), kInk, 2.5));
+    } else {
+        // Crossbar and front post, round white tubes.
+        const std::string barPaint = svg.linear(0, 0, 0, 1,
+                                                {{0, Rgb::hex(0xffffff)},
+                                                 {0.5, Rgb::hex(0xf2f4f7)},
+                                                 {1, Rgb::hex(0xa9b0bc)}});
+        svg.rect(roofBack - post / 2, barY - post / 2, postX - roofBack + post, post,
+                 fillStroke(barPaint, kInk.str(), 3), post / 2);
+        const std::string postPaint = svg.linear(0, 0, 1, 0,
+                                                 {{0, Rgb::hex(0xb6bcc7)},
+                                                  {0.35, Rgb::hex(0xffffff)},
+                                                  {1, Rgb::hex(0xa3aab6)}});
+        svg.rect(postX - post / 2, barY - post / 2, post, H - barY + post / 2 + 2, fillStroke(postPaint, kInk.str(), 3), post / 2);
+        svg.line(postX - 2, barY + 6, postX - 2, H - 6, stroke(Rgb{255, 255, 255}, 2.5, 0.8));
     }
-    svg.path(mesh, stroke(Rgb::hex(0x1c2230), 3.5, 0.2));
-    svg.path(mesh, stroke(Rgb{255, 255, 255}, 2, 0.7));
-
-    // Back frame and ground bar, in grey: they are further away.
-    Style tube = stroke(kInk, 11);
-    svg.path(Path().M(roofBack, barY).L(footBack + 4, H - 4), tube);
-    svg.path(Path().M(roofBack, barY).L(footBack + 4, H - 4), stroke(Rgb::hex(0xc3c8d1), 6));
-    svg.rect(footBack, H - 9, postX - footBack, 8, fillStroke(Rgb::hex(0xb9bec8), kInk, 2.5));
-
-    // Crossbar and front post, round white tubes.
-    const std::string barPaint = svg.linear(0, 0, 0, 1,
-                                            {{0, Rgb::hex(0xffffff)},
-                                             {0.5, Rgb::hex(0xf2f4f7)},
-                                             {1, Rgb::hex(0xa9b0bc)}});
-    svg.rect(roofBack - post / 2, barY - post / 2, postX - roofBack + post, post,
-             fillStroke(barPaint, kInk.str(), 3), post / 2);
-    const std::string postPaint = svg.linear(0, 0, 1, 0,
-                                             {{0, Rgb::hex(0xb6bcc7)},
-                                              {0.35, Rgb::hex(0xffffff)},
-                                              {1, Rgb::hex(0xa3aab6)}});
-    svg.rect(postX - post / 2, barY - post / 2, post, H - barY + post / 2 + 2, fillStroke(postPaint, kInk.str(), 3), post / 2);
-    svg.line(postX - 2, barY + 6, postX - 2, H - 6, stroke(Rgb{255, 255, 255}, 2.5, 0.8));
     if (right_side) {
         svg.close();
     }
