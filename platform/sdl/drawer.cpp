@@ -268,6 +268,7 @@ TexturePtr Upload(SDL_Renderer* renderer, SDL_Surface* surface) {
   SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
   return tex;
 }
+
 /// The texels of a `w` x `h` texture that a part given in fractions covers; at
 /// least one texel, never beyond the texture.
 SDL_Rect TexelRect(const Rect& part, int w, int h) {
