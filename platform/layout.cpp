@@ -38,6 +38,44 @@ Rect Screen::CanvasToPixels(const Rect& r) const {
   return {r.x * scale, (canvasHeight - (r.y + r.h)) * scale, r.w * scale, r.h * scale};
 }
 
+Rect Screen::visibleWorld() const {
+  const float w = canvasWidth / kPixelsPerUnit, h = canvasHeight / kPixelsPerUnit;
+  return {-w / 2, -h / 2, w, h};
+}
+
+FittedPicture FitPicture(ImageFit fit, float aspect, const Rect& box) {
+  FittedPicture f{box, {0, 0, 1, 1}, box.w, box.h};
+  if (fit == ImageFit::Stretch || !(aspect > 0) || !std::isfinite(aspect) || !(box.w > 0) || !(box.h > 0)) return f;
+  // Wider than the box: a contain fills its width, a cover its height.
+  const bool wider = aspect > box.w / box.h;
+  if (fit == ImageFit::Contain) {
+    const float w = wider ? box.w : box.h * aspect, h = wider ? box.w / aspect : box.h;
+    f.dst = {box.x + (box.w - w) / 2, box.y + (box.h - h) / 2, w, h};
+    f.fullW = w;
+    f.fullH = h;
+    return f;
+  }
+  f.fullW = wider ? box.h * aspect : box.w;
+  f.fullH = wider ? box.h : box.w / aspect;
+  const float shownW = box.w / f.fullW, shownH = box.h / f.fullH;
+  f.part = {(1 - shownW) / 2, (1 - shownH) / 2, shownW, shownH};
+  return f;
+}
+
+float CoverScale(Vec2 size, Vec2 center, float degrees, const Rect& view) {
+  const float w = std::fabs(size.x), h = std::fabs(size.y);
+  if (!(w > 0) || !(h > 0)) return 1;
+  // Every corner of the view, seen in the sprite's own turned frame, must lie
+  // within the grown sprite's half-extents.
+  float k = 1;
+  for (const Vec2 corner : {Vec2{view.x, view.y}, Vec2{view.x + view.w, view.y}, Vec2{view.x, view.y + view.h},
+                            Vec2{view.x + view.w, view.y + view.h}}) {
+    const Vec2 d = (corner - center).Rotated(-degrees);
+    k = std::max({k, 2 * std::fabs(d.x) / w, 2 * std::fabs(d.y) / h});
+  }
+  return std::isfinite(k) ? k : 1;
+}
+
 Rect LayoutRect(const UiLayout& l, const Rect& parent) {
   if (l.stretch) {
     // An inset larger than half the parent collapses the element to a line

@@ -59,7 +59,42 @@ struct Screen {
   Vec2 CanvasToPixels(Vec2 p) const;
   /// A canvas rectangle in output pixels, as a top-left rectangle.
   Rect CanvasToPixels(const Rect& r) const;
+  /// The part of the world the window shows, in scene units (bottom left, y up):
+  /// 10 units high at 16:9, more on taller screens, wider on wider ones.
+  Rect visibleWorld() const;
 };
+
+/// How a picture fills a rectangle of another shape.
+enum class ImageFit {
+  /// Drawn to the rectangle's shape; its proportions are lost.
+  Stretch,
+  /// As large as fits inside the rectangle, centred; bars of nothing on two sides.
+  Contain,
+  /// As small as covers the rectangle, centred; what reaches beyond it is cut off.
+  Cover,
+};
+
+/// A picture fitted into a box.
+struct FittedPicture {
+  /// Where it is drawn (canvas coordinates); never beyond the box.
+  Rect dst;
+  /// The part of the picture shown there, as fractions of its width and height
+  /// from its top left: all of it except where a cover crops.
+  Rect part{0, 0, 1, 1};
+  /// How large the whole picture is at the scale drawn (logical pixels), the
+  /// size it has to be rasterised at to look sharp.
+  float fullW = 0, fullH = 0;
+};
+
+/// Fits a picture of proportions `aspect` (width over height) into `box`. An
+/// unknown aspect (0, negative, NaN) stretches, as nothing better is known.
+FittedPicture FitPicture(ImageFit fit, float aspect, const Rect& box);
+
+/// How much a world sprite `size` units large, centred on `center` and turned
+/// `degrees` counter-clockwise, has to grow (keeping its proportions) to cover
+/// `view` (see Screen::visibleWorld); never less than 1, so it is never drawn
+/// smaller than authored.
+float CoverScale(Vec2 size, Vec2 center, float degrees, const Rect& view);
 
 /// What a root element (one without a UI parent) is laid out in: the whole
 /// canvas, or the centred design area when it asks for the safe area.

@@ -24,12 +24,20 @@ void SpriteRenderer::VisitFields(FieldVisitor& v) {
   v.Field("order", order);
   v.Field("color", color);
   v.Field("flipX", flipX);
+  v.Field("coverScreen", coverScreen);
 }
 
 void Image::VisitFields(FieldVisitor& v) {
   v.Field("sprite", sprite);
   v.Field("color", color);
+  v.Enum("fit", fit, {{"stretch", ImageFit::Stretch}, {"contain", ImageFit::Contain}, {"cover", ImageFit::Cover}});
   v.Field("preserveAspect", preserveAspect);
+}
+
+std::optional<FieldProblem> Image::CheckFields() const {
+  if (preserveAspect && fit == ImageFit::Cover)
+    return FieldProblem{"preserveAspect", "preserveAspect means fit \"contain\", but fit is \"cover\"; give fit alone"};
+  return std::nullopt;
 }
 
 void Text::VisitFields(FieldVisitor& v) {

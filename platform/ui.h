@@ -9,6 +9,7 @@
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
+#include "platform/layout.h"
 #include "platform/math.h"
 #include "platform/registry.h"
 
@@ -40,18 +41,30 @@ class SpriteRenderer : public Component {
   int order = 0;
   Color color;
   bool flipX = false;
+  /// A backdrop: drawn as much larger than `size` (in its proportions, about its
+  /// object's position) as it takes to cover all the world the window shows, so
+  /// no screen shape sees past its edges. Never drawn smaller than `size`.
+  bool coverScreen = false;
 };
 
-/// A picture on screen filling its object's UI rectangle. With no sprite it is a
-/// flat rectangle of `color` (panels, dimmers).
+/// A picture on screen in its object's UI rectangle, fitted as `fit` says. With
+/// no sprite it is a flat rectangle of `color` (panels, dimmers) filling it.
 class Image : public Component {
  public:
   KICK_COMPONENT(Image);
   static constexpr bool kUiElement = true;
   void VisitFields(FieldVisitor& v) override;
+  /// Refuses preserveAspect together with a fit it contradicts.
+  std::optional<FieldProblem> CheckFields() const override;
   Sprite sprite;
   Color color;
+  /// Whatever the fit, the picture is never drawn outside the rectangle, and
+  /// pointers find the element by the whole rectangle.
+  ImageFit fit = ImageFit::Stretch;
+  /// The older way of asking for fit "contain"; scenes written with it still load.
   bool preserveAspect = false;
+  /// The fit the picture is drawn with: `fit`, or contain where preserveAspect asks.
+  ImageFit shownFit() const { return preserveAspect && fit == ImageFit::Stretch ? ImageFit::Contain : fit; }
 };
 
 enum class TextAlign { Left, Center, Right };

@@ -268,6 +268,19 @@ TexturePtr Upload(SDL_Renderer* renderer, SDL_Surface* surface) {
   SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
   return tex;
 }
+
+/// The texels of a `w` x `h` texture that a part given in fractions covers; at
+/// least one texel, never beyond the texture.
+SDL_Rect TexelRect(const Rect& part, int w, int h) {
+  auto edge = [](float f, int n) {
+    if (!std::isfinite(f)) return 0;
+    return static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * static_cast<float>(n)));
+  };
+  const int x0 = std::min(edge(part.x, w), w - 1), y0 = std::min(edge(part.y, h), h - 1);
+  const int x1 = std::max(edge(part.x + part.w, w), x0 + 1), y1 = std::max(edge(part.y + part.h, h), y0 + 1);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 std::string PrerenderedPath(const std::string& svgPath) { return "prerendered/" + svgPath + ".png"; }
 
 /// Reads a PNG's size from its header without decoding it.
@@ -474,10 +487,14 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
         items.push_back({r, o.get()});
   }
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.r->order < b.r->order; });
+  const Rect view = screen.visibleWorld();
   for (const Item& it : items) {
-    const float w = std::fabs(it.r->size.x) * kPixelsPerUnit, h = std::fabs(it.r->size.y) * kPixelsPerUnit;
+    const Vec2 at = it.o->position().xy();
+    Vec2 size{std::fabs(it.r->size.x), std::fabs(it.r->size.y)};
+    if (it.r->coverScreen) size = size * CoverScale(size, at, it.o->rotation(), view);
+    const float w = size.x * kPixelsPerUnit, h = size.y * kPixelsPerUnit;
     if (!(w > 0) || !(h > 0)) continue;
-    const Vec2 c = screen.WorldToCanvas(it.o->position().xy());
+    const Vec2 c = screen.WorldToCanvas(at);
     const Tex* t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
     if (!t) continue;
     Blit(screen, t->texture.get(), nullptr, {c.x - w / 2, c.y - h / 2, w, h}, it.o->rotation(), it.r->color, it.r->flipX);
@@ -566,16 +583,15 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
           Blit(screen, nullptr, nullptr, v.rect, o.rotation(), color, false);
           continue;
         }
-        Rect r = v.rect;
-        if (im->preserveAspect) {
-          const float a = NaturalAspect(im->sprite.path);
-          if (a > 0 && r.h > 0) {
-            const float w = std::min(r.w, r.h * a), h = w / a;
-            r = {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
-          }
-        }
-        if (const Tex* t = Picture(im->sprite.path, r.w * screen.scale, r.h * screen.scale))
-          Blit(screen, t->texture.get(), nullptr, r, o.rotation(), color, false);
+        const ImageFit fit = im->shownFit();
+        const FittedPicture fp =
+            FitPicture(fit, fit == ImageFit::Stretch ? 0 : NaturalAspect(im->sprite.path), v.rect);
+        // Rasterised at the whole picture's size, so a cropped cover is as sharp as the rest.
+        const Tex* t = Picture(im->sprite.path, fp.fullW * screen.scale, fp.fullH * screen.scale);
+        if (!t) continue;
+        const SDL_Rect src = TexelRect(fp.part, t->w, t->h);
+        const bool whole = src.x == 0 && src.y == 0 && src.w == t->w && src.h == t->h;
+        Blit(screen, t->texture.get(), whole ? nullptr : &src, fp.dst, o.rotation(), color, false);
       } else if (auto* sl = dynamic_cast<const Slider*>(c.get())) {
         DrawSlider(screen, *sl, v.rect, v.shade);
       } else if (auto* tx = dynamic_cast<const Text*>(c.get())) {

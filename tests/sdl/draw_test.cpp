@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/assets.h"
 #include "platform/object.h"
@@ -276,6 +277,117 @@ TEST_F(DrawTest, ADamagedPrerenderedDrawingGivesWayToTheSvg) {
         << cases[i].sprite;
   }
   EXPECT_EQ(LogCount("Cannot load sprite"), 0);
+}
+
+// A 16:9 backdrop: red, with a blue square in its middle whose drawn shape
+// shows whether the picture kept its proportions.
+constexpr const char* kBackdropSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="90" viewBox="0 0 160 90">)"
+    R"(<rect x="0" y="0" width="160" height="90" fill="#ff0000"/>)"
+    R"(<rect x="65" y="30" width="30" height="30" fill="#0000ff"/></svg>)";
+
+bool IsBlue(SDL_Color c) { return c.b > 200 && c.r < 60; }
+
+/// How many blue pixels run through (x, y) along a row and along a column.
+struct BlueSpan {
+  int across = 0, down = 0;
+};
+BlueSpan BlueRun(const Picture& p, int x, int y) {
+  BlueSpan r;
+  if (!IsBlue(p.At(x, y))) return r;
+  int a = x, b = x;
+  while (a > 0 && IsBlue(p.At(a - 1, y))) --a;
+  while (b + 1 < p.w() && IsBlue(p.At(b + 1, y))) ++b;
+  int c = y, d = y;
+  while (c > 0 && IsBlue(p.At(x, c - 1))) --c;
+  while (d + 1 < p.h() && IsBlue(p.At(x, d + 1))) ++d;
+  return {b - a + 1, d - c + 1};
+}
+
+struct WindowShape {
+  const char* name;
+  int w, h;
+};
+
+// Small windows of the shapes a background must cover: 4:3, 16:9, 21:9 and a
+// phone held upright.
+constexpr WindowShape kWindowShapes[] = {
+    {"4:3", 480, 360}, {"16:9", 480, 270}, {"21:9", 630, 270}, {"portrait 9:16", 270, 480}};
+
+// The menu's backdrop is a UI image covering the whole canvas; the match's a
+// world sprite covering the visible world. Either must reach every edge of
+// every window shape with its square still square.
+TEST_F(DrawTest, BackgroundsCoverEveryWindowShapeWithoutStretching) {
+  f.dir.Write("sprites/backdrop.svg", kBackdropSvg);
+  const struct {
+    const char* what;
+    const char* object;
+  } backgrounds[] = {
+      {"cover image", R"({"name": "Bg", "ui": {"stretch": true}, "image": {"sprite": "sprites/backdrop.svg", "fit": "cover"}})"},
+      {"cover-screen sprite",
+       R"({"name": "Bg", "sprite": {"image": "sprites/backdrop.svg", "size": [16, 9], "coverScreen": true}})"},
+  };
+  for (const auto& bg : backgrounds) {
+    f.Load("Shot", std::string(R"({"objects": [)") + bg.object + "]}");
+    for (const WindowShape& shape : kWindowShapes) {
+      HeadlessBackend backend(60, shape.w, shape.h);
+      const Picture p = Shot(backend);
+      ASSERT_TRUE(p.s);
+      ASSERT_EQ(p.w(), shape.w);
+      const std::string where = std::string(bg.what) + " on " + shape.name;
+      for (const auto& [x, y] : {std::pair{0, 0}, {shape.w - 1, 0}, {0, shape.h - 1}, {shape.w - 1, shape.h - 1},
+                                {shape.w / 2, 0}, {0, shape.h / 2}})
+        EXPECT_TRUE(Near(p.At(x, y), 255, 0, 0, 40)) << where << ": the backdrop reaches (" << x << ", " << y << ")";
+      const BlueSpan run = BlueRun(p, shape.w / 2, shape.h / 2);
+      EXPECT_GT(run.across, 10) << where << ": the middle of the picture is in the middle of the window";
+      EXPECT_NEAR(run.across, run.down, 2) << where << ": the square stays square";
+    }
+  }
+}
+
+// Each fit in a box wider than the picture, with its own look: stretch squashes
+// the square, contain leaves the box's ends empty, cover cuts the picture at the
+// box's edges and draws nothing past them. preserveAspect, as scenes wrote it
+// before, is contain.
+TEST_F(DrawTest, ImageFitsStretchContainOrCoverWithinTheirRectangle) {
+  f.dir.Write("sprites/backdrop.svg", kBackdropSvg);
+  // 640 x 240 at the centre: pixels 640..1280 x 420..660.
+  const struct {
+    const char* fields;
+    int squareW, squareH;
+    bool endsFilled;
+  } cases[] = {
+      {R"("fit": "stretch")", 120, 80, true},
+      {R"("fit": "contain")", 80, 80, false},
+      {R"("preserveAspect": true)", 80, 80, false},
+      {R"("fit": "cover")", 120, 120, true},
+  };
+  for (const auto& c : cases) {
+    f.Load("Shot", std::string(R"({"objects": [{"name": "Box", "ui": {"size": [640, 240]},)") +
+                       R"("image": {"sprite": "sprites/backdrop.svg", )" + c.fields + "}}]}");
+    HeadlessBackend backend(60);
+    const Picture p = Shot(backend);
+    ASSERT_TRUE(p.s);
+    const BlueSpan run = BlueRun(p, 960, 540);
+    EXPECT_NEAR(run.across, c.squareW, 2) << c.fields;
+    EXPECT_NEAR(run.down, c.squareH, 2) << c.fields;
+    EXPECT_EQ(Near(p.At(645, 540), 255, 0, 0, 40), c.endsFilled) << c.fields << ": the box's left end";
+    EXPECT_EQ(Near(p.At(1275, 540), 255, 0, 0, 40), c.endsFilled) << c.fields << ": the box's right end";
+    EXPECT_TRUE(Near(p.At(960, 425), 255, 0, 0, 40)) << c.fields << ": the box's top";
+    for (const auto& [x, y] : {std::pair{960, 414}, {960, 666}, {634, 540}, {1286, 540}})
+      EXPECT_TRUE(Near(p.At(x, y), 0, 0, 0)) << c.fields << ": nothing outside the box at (" << x << ", " << y << ")";
+  }
+}
+
+TEST_F(DrawTest, AnImageThatAsksForContainAndCoverAtOnceIsRefused) {
+  f.dir.Write("sprites/backdrop.svg", kBackdropSvg);
+  f.dir.Write("scenes/Both.json", R"({"objects": [{"name": "Bg", "ui": {"stretch": true},
+    "image": {"sprite": "sprites/backdrop.svg", "fit": "cover", "preserveAspect": true}}]})");
+  EXPECT_FALSE(f.engine->LoadSceneNow("Both"));
+  ASSERT_FALSE(f.engine->log().lines().empty());
+  const std::string& line = f.engine->log().lines().back();
+  EXPECT_NE(line.find("preserveAspect"), std::string::npos) << line;
+  EXPECT_NE(line.find("Bg"), std::string::npos) << line;
 }
 
 std::string BlueSquareWithRoot(const std::string& root) {

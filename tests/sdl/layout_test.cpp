@@ -1,7 +1,10 @@
 // Screen arithmetic on the window shapes the game ships to: a 16:9 desktop, a
 // 19.5:9 phone and a 4:3 tablet.
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <ostream>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "platform/layout.h"
@@ -19,6 +22,13 @@ struct Shape {
 
 // gtest would otherwise print a shape as its raw bytes.
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
+/// A test's name from its shape's ("tablet 4:3" gives tablet_4_3).
+std::string ShapeTestName(const ::testing::TestParamInfo<Shape>& param) {
+  std::string n;
+  for (const char* c = param.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return n;
+}
 
 constexpr Shape kShapes[] = {
     {"desktop 16:9", 1280, 720, 720.0f / 1080, 1920, 1080},
@@ -107,11 +117,128 @@ TEST_P(EveryShape, SafeAreaElementsLineUpWithTheWorldOthersWithTheScreen) {
   EXPECT_NEAR(s.CanvasToPixels(UiRect(corner, s)).y, 0, 0.05f) << sh.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, EveryShape, ::testing::ValuesIn(kShapes), [](const auto& info) {
-  std::string n;
-  for (const char* c = info.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Shapes, EveryShape, ::testing::ValuesIn(kShapes), ShapeTestName);
+
+// Backgrounds on every window shape the game may meet, from a 4:3 tablet to a
+// 21:9 monitor and a phone held upright.
+constexpr Shape kBackgroundShapes[] = {
+    {"tablet 4:3", 1440, 1080, 0.75f, 1920, 1440},
+    {"desktop 16:9", 1920, 1080, 1, 1920, 1080},
+    {"wide 21:9", 2520, 1080, 1, 2520, 1080},
+    {"portrait 9:16", 1080, 1920, 0.5625f, 1920, 3413.3333f},
+};
+
+class EveryBackgroundShape : public ::testing::TestWithParam<Shape> {};
+
+constexpr float kAspects[] = {16.0f / 9, 1, 0.5f, 21.0f / 9};
+
+TEST_P(EveryBackgroundShape, ACoverImageFillsTheWindowInItsOwnProportions) {
+  const Shape& sh = GetParam();
+  const Screen s = Screen::ForPixels(sh.w, sh.h);
+  for (const float aspect : kAspects) {
+    const FittedPicture fp = FitPicture(ImageFit::Cover, aspect, s.canvas());
+    EXPECT_EQ(fp.dst, s.canvas()) << sh.name << " aspect " << aspect << ": drawn over the whole window, no further";
+    EXPECT_NEAR(fp.fullW / fp.fullH, aspect, 1e-4f) << sh.name << " aspect " << aspect;
+    EXPECT_GE(fp.part.x, 0);
+    EXPECT_GE(fp.part.y, 0);
+    EXPECT_LE(fp.part.x + fp.part.w, 1 + 1e-6f);
+    EXPECT_LE(fp.part.y + fp.part.h, 1 + 1e-6f);
+    // The part shown keeps the picture's scale both ways: no squashing.
+    EXPECT_NEAR(fp.part.w * fp.fullW, fp.dst.w, 0.01f) << sh.name << " aspect " << aspect;
+    EXPECT_NEAR(fp.part.h * fp.fullH, fp.dst.h, 0.01f) << sh.name << " aspect " << aspect;
+    // Centred, and cut on one axis only: as small as covers.
+    EXPECT_NEAR(fp.part.x * 2 + fp.part.w, 1, 1e-5f);
+    EXPECT_NEAR(fp.part.y * 2 + fp.part.h, 1, 1e-5f);
+    EXPECT_TRUE(fp.part.w == 1 || fp.part.h == 1) << sh.name << " aspect " << aspect;
+  }
+}
+
+TEST_P(EveryBackgroundShape, AContainImageFitsInsideInItsOwnProportions) {
+  const Shape& sh = GetParam();
+  const Screen s = Screen::ForPixels(sh.w, sh.h);
+  const Rect box = s.canvas();
+  for (const float aspect : kAspects) {
+    const FittedPicture fp = FitPicture(ImageFit::Contain, aspect, box);
+    EXPECT_NEAR(fp.dst.w / fp.dst.h, aspect, 1e-4f) << sh.name << " aspect " << aspect;
+    EXPECT_EQ(fp.part, (Rect{0, 0, 1, 1}));
+    EXPECT_GE(fp.dst.x, box.x - 0.01f);
+    EXPECT_GE(fp.dst.y, box.y - 0.01f);
+    EXPECT_LE(fp.dst.x + fp.dst.w, box.x + box.w + 0.01f);
+    EXPECT_LE(fp.dst.y + fp.dst.h, box.y + box.h + 0.01f);
+    EXPECT_TRUE(std::abs(fp.dst.w - box.w) < 0.01f || std::abs(fp.dst.h - box.h) < 0.01f) << "as large as fits";
+    EXPECT_NEAR(fp.dst.center().x, box.center().x, 0.01f);
+    EXPECT_NEAR(fp.dst.center().y, box.center().y, 0.01f);
+  }
+}
+
+/// The world rectangle a sprite covers when drawn `k` times its size, turned a
+/// multiple of a quarter turn.
+Rect SpriteRect(Vec2 size, Vec2 at, bool quarterTurned, float k) {
+  const float w = (quarterTurned ? size.y : size.x) * k, h = (quarterTurned ? size.x : size.y) * k;
+  return {at.x - w / 2, at.y - h / 2, w, h};
+}
+
+TEST_P(EveryBackgroundShape, ACoverScreenSpriteCoversTheVisibleWorldAndKeepsItsShape) {
+  const Shape& sh = GetParam();
+  const Screen s = Screen::ForPixels(sh.w, sh.h);
+  const Rect view = s.visibleWorld();
+  EXPECT_NEAR(view.h, sh.canvasH / 108, 0.01f) << "the camera shows 108 logical px a unit";
+  EXPECT_NEAR(view.center().x, 0, 1e-4f);
+  EXPECT_NEAR(view.center().y, 0, 1e-4f);
+  const struct {
+    const char* what;
+    Vec2 size, at;
+    float degrees;
+  } cases[] = {
+      {"the match's sky", {24, 13.5f}, {0, 0}, 0},
+      {"a small square backdrop", {4, 4}, {0, 0}, 0},
+      {"a backdrop off the centre", {24, 13.5f}, {3, -2}, 0},
+      {"a backdrop turned a quarter", {24, 13.5f}, {0, 0}, 90},
+      {"a backdrop mirrored by a negative size", {-24, 13.5f}, {0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    const float k = CoverScale(c.size, c.at, c.degrees, view);
+    const Vec2 size{std::abs(c.size.x), std::abs(c.size.y)};
+    EXPECT_GE(k, 1) << sh.name << ", " << c.what << ": never smaller than authored";
+    const Rect r = SpriteRect(size, c.at, c.degrees != 0, k);
+    const float e = 1e-3f;
+    EXPECT_LE(r.x, view.x + e) << sh.name << ", " << c.what;
+    EXPECT_LE(r.y, view.y + e) << sh.name << ", " << c.what;
+    EXPECT_GE(r.x + r.w, view.x + view.w - e) << sh.name << ", " << c.what;
+    EXPECT_GE(r.y + r.h, view.y + view.h - e) << sh.name << ", " << c.what;
+    // No larger than it must be: at its authored size, or touching the view's edge.
+    const bool touches = std::abs(r.x - view.x) < e || std::abs(r.y - view.y) < e ||
+                         std::abs(r.x + r.w - view.x - view.w) < e || std::abs(r.y + r.h - view.y - view.h) < e;
+    EXPECT_TRUE(k == 1 || touches) << sh.name << ", " << c.what << " grew " << k << " times";
+  }
+}
+
+TEST(Layout, TheSkyKeepsItsAuthoredSizeWhereThatAlreadyCovers) {
+  // 24 x 13.5 units cover the 17.8 x 10 of 16:9 and the 17.8 x 13.3 of 4:3.
+  for (const auto& [w, h] : {std::pair{1920, 1080}, {1440, 1080}, {2048, 1536}})
+    EXPECT_EQ(CoverScale({24, 13.5f}, {0, 0}, 0, Screen::ForPixels(w, h).visibleWorld()), 1) << w << "x" << h;
+  // Upright, the world is 31.6 units high: the sky grows to that height.
+  EXPECT_NEAR(CoverScale({24, 13.5f}, {0, 0}, 0, Screen::ForPixels(1080, 1920).visibleWorld()) * 13.5f, 3413.33f / 108,
+              1e-3f);
+}
+
+TEST(Layout, UnknownProportionsStretchAndEmptyBoxesStayPut) {
+  const Rect box{10, 20, 300, 100};
+  for (const float aspect : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity()}) {
+    for (const ImageFit fit : {ImageFit::Contain, ImageFit::Cover}) {
+      const FittedPicture fp = FitPicture(fit, aspect, box);
+      EXPECT_EQ(fp.dst, box) << aspect;
+      EXPECT_EQ(fp.part, (Rect{0, 0, 1, 1})) << aspect;
+    }
+  }
+  const FittedPicture empty = FitPicture(ImageFit::Cover, 16.0f / 9, {5, 5, 0, 100});
+  EXPECT_EQ(empty.dst, (Rect{5, 5, 0, 100}));
+  EXPECT_EQ(empty.part, (Rect{0, 0, 1, 1})) << "no division by a zero side";
+  EXPECT_EQ(CoverScale({0, 4}, {0, 0}, 0, Screen{}.visibleWorld()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EveryBackgroundShape, ::testing::ValuesIn(kBackgroundShapes), ShapeTestName);
 
 TEST(Layout, ChildrenLayOutInTheirParentsRectangle) {
   const Screen s = Screen::ForPixels(1920, 1080);
