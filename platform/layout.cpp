@@ -26,6 +26,12 @@ Rect Screen::safeArea() const {
   return {(canvasWidth - kDesignWidth) / 2, (canvasHeight - kDesignHeight) / 2, kDesignWidth, kDesignHeight};
 }
 
+Rect Screen::picture() const {
+  constexpr float kTallest = 3.0f / 4.0f;  // height over width
+  const float h = std::min(canvasHeight, canvasWidth * kTallest);
+  return {0, (canvasHeight - h) / 2, canvasWidth, h};
+}
+
 Vec2 Screen::NormalizedToCanvas(float nx, float ny) const { return {nx * canvasWidth, (1 - ny) * canvasHeight}; }
 
 Vec2 Screen::WorldToCanvas(Vec2 world) const {
@@ -87,7 +93,10 @@ Rect LayoutRect(const UiLayout& l, const Rect& parent) {
   return {at.x - l.pivot.x * l.size.x, at.y - l.pivot.y * l.size.y, l.size.x, l.size.y};
 }
 
-Rect RootRect(const UiLayout& l, const Screen& screen) { return l.safeArea ? screen.safeArea() : screen.canvas(); }
+Rect RootRect(const UiLayout& l, const Screen& screen) {
+  if (l.safeArea) return screen.safeArea();
+  return l.fullScreen ? screen.canvas() : screen.picture();
+}
 
 Rect UiRect(const GameObject& o, const Screen& screen) {
   if (!o.ui()) return screen.canvas();

@@ -49,6 +49,10 @@ struct Screen {
   static Screen ForPixels(int w, int h);
 
   Rect canvas() const { return {0, 0, canvasWidth, canvasHeight}; }
+  /// The part of the canvas the scenes' pictures are made for: the whole canvas,
+  /// but no taller than 4:3, centred. On a window turned to portrait the corner
+  /// controls sit at the corners of the picture, not out beyond it.
+  Rect picture() const;
   /// The centred 1920x1080 area that every window shows.
   Rect safeArea() const;
   /// A point of the window given as 0..1 fractions, y down (SDL touch style).

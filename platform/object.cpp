@@ -139,6 +139,7 @@ void VisitLayoutFields(FieldVisitor& v, UiLayout& l) {
   v.Field("stretch", l.stretch);
   v.Field("inset", l.inset);
   v.Field("safeArea", l.safeArea);
+  v.Field("fullScreen", l.fullScreen);
 }
 
 }  // namespace kick

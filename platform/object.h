@@ -35,6 +35,9 @@ struct UiLayout {
   bool stretch = false;
   float inset = 0;
   bool safeArea = false;
+  /// A root element laid out in the whole window (backgrounds, dimmers) rather
+  /// than in the picture, which stops at 4:3 on windows taller than that.
+  bool fullScreen = false;
 };
 
 /// The layout's fields for scene data ("ui": {"anchor": [0.5, 1], "size": [400, 100]}).
