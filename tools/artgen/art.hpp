@@ -32,6 +32,7 @@ Svg ballSprite();
 
 // pitch.cpp
 Svg ground();
+Svg earth();
 // A goal comes in two pictures on one canvas: the net with the far frame, drawn
 // behind the players and the ball, and the front post with the crossbar, over them.
 enum class GoalPart { Back, Front };

@@ -37,6 +37,7 @@ std::vector<Asset> catalog() {
 
     add("ball.svg", [] { return ballSprite(); });
     add("pitch/ground.svg", [] { return ground(); });
+    add("pitch/earth.svg", [] { return earth(); });
     add("pitch/goal_left_back.svg", [] { return goal(false, GoalPart::Back); });
     add("pitch/goal_left_front.svg", [] { return goal(false, GoalPart::Front); });
     add("pitch/goal_right_back.svg", [] { return goal(true, GoalPart::Back); });

@@ -117,6 +117,22 @@ Svg ground() {
     return svg;
 }
 
+Svg earth() {
+    // What a window taller than the picture shows under the pitch: the soil
+    // under the turf going on down, darker with depth.
+    constexpr double kW = 960, kH = 680;
+    Svg svg(kW, kH);
+    const std::string soil = svg.linear(0, 0, 0, 1,
+                                        {{0, Rgb::hex(0x5a3a22)}, {0.4, Rgb::hex(0x452c1a)}, {1, Rgb::hex(0x2a1b10)}});
+    svg.rect(0, 0, kW, kH, fill(soil));
+    Rng rng(0xea27);
+    Path pebbles;
+    for (int i = 0; i < 220; ++i)
+        pebbles.ellipse(rng.range(0, kW), rng.range(4, kH - 4), rng.range(1.5, 5), rng.range(1, 3));
+    svg.path(pebbles, fill(Rgb::hex(0x2b1a0e), 0.55));
+    return svg;
+}
+
 Svg goal(bool right_side, GoalPart part) {
     constexpr double W = 200;
     constexpr double H = 420;
