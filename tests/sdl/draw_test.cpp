@@ -323,7 +323,7 @@ TEST_F(DrawTest, BackgroundsCoverEveryWindowShapeWithoutStretching) {
     const char* what;
     const char* object;
   } backgrounds[] = {
-      {"cover image", R"({"name": "Bg", "ui": {"stretch": true}, "image": {"sprite": "sprites/backdrop.svg", "fit": "cover"}})"},
+      {"cover image", R"({"name": "Bg", "ui": {"stretch": true, "fullScreen": true}, "image": {"sprite": "sprites/backdrop.svg", "fit": "cover"}})"},
       {"cover-screen sprite",
        R"({"name": "Bg", "sprite": {"image": "sprites/backdrop.svg", "size": [16, 9], "coverScreen": true}})"},
   };
