@@ -240,6 +240,41 @@ TEST(Layout, UnknownProportionsStretchAndEmptyBoxesStayPut) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, EveryBackgroundShape, ::testing::ValuesIn(kBackgroundShapes), ShapeTestName);
 
+TEST(Layout, ThePictureIsTheWholeCanvasUpTo4By3AndCentredOnTallerWindows) {
+  struct Case {
+    const char* what;
+    int w, h;
+    Rect picture;  // logical pixels
+  };
+  const Case cases[] = {
+      {"16:9", 1920, 1080, {0, 0, 1920, 1080}},
+      {"21:9", 2520, 1080, {0, 0, 2520, 1080}},
+      {"4:3", 1440, 1080, {0, 0, 1920, 1440}},
+      // 1920 x 3413.33 canvas: a 1440-high band in its middle.
+      {"portrait 9:16", 1080, 1920, {0, (3413.3333f - 1440) / 2, 1920, 1440}},
+  };
+  for (const Case& c : cases) {
+    const Rect p = Screen::ForPixels(c.w, c.h).picture();
+    EXPECT_NEAR(p.x, c.picture.x, 0.05f) << c.what;
+    EXPECT_NEAR(p.y, c.picture.y, 0.05f) << c.what;
+    EXPECT_NEAR(p.w, c.picture.w, 0.05f) << c.what;
+    EXPECT_NEAR(p.h, c.picture.h, 0.05f) << c.what;
+  }
+  // A corner control of a portrait window sits at the picture's corner; a
+  // background marked for the whole window spans it.
+  test::SceneFixture f;
+  const Screen portrait = Screen::ForPixels(1080, 1920);
+  GameObject& control = f.engine->CreateObject("Control");
+  control.ui() = UiLayout{};
+  control.ui()->anchor = control.ui()->pivot = {0, 0};
+  control.ui()->size = {190, 190};
+  EXPECT_NEAR(UiRect(control, portrait).y, portrait.picture().y, 0.05f);
+  GameObject& backdrop = f.engine->CreateObject("Backdrop");
+  backdrop.ui() = UiLayout{};
+  backdrop.ui()->stretch = backdrop.ui()->fullScreen = true;
+  EXPECT_NEAR(UiRect(backdrop, portrait).h, portrait.canvasHeight, 0.05f);
+}
+
 TEST(Layout, ChildrenLayOutInTheirParentsRectangle) {
   const Screen s = Screen::ForPixels(1920, 1080);
   test::SceneFixture f;
