@@ -3,9 +3,12 @@
 // small scene of a test's own, with every game class registered.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 
 #include "app/register.h"
 #include "match/ball.h"
@@ -48,6 +51,36 @@ inline double RunUntil(Engine& e, const std::function<bool()>& done, double limi
   }
   return done() ? t : -1;
 }
+
+/// Two vectors within `tolerance` on each axis; the message gives both.
+inline ::testing::AssertionResult Near(Vec2 got, Vec2 want, float tolerance = 1e-3f) {
+  if (std::fabs(got.x - want.x) <= tolerance && std::fabs(got.y - want.y) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << "), want (" << want.x << ", "
+                                       << want.y << ") within " << tolerance;
+}
+
+/// The match states the characters' and sensors' rules tell apart.
+enum class Play { Live, GoalPause, Over };
+inline const char* PlayName(Play p) { return p == Play::Live ? "Live" : p == Play::GoalPause ? "GoalPause" : "Over"; }
+inline void PrintTo(Play p, std::ostream* os) { *os << PlayName(p); }
+inline void SetPlay(GameController& gc, Play p) {
+  gc.isScore = p == Play::GoalPause;
+  gc.EndMatch = p == Play::Over;
+}
+
+/// Runs a test's check inside a physics step, after the hooks of every object of
+/// the scene and before Box2D moves anything: it sees what the step's hooks
+/// decided, before contacts, friction and gravity have had their say.
+class StepProbe : public Component {
+  KICK_COMPONENT(StepProbe);
+
+ public:
+  std::function<void()> check;
+  void OnPhysicsStep() override {
+    if (check) std::exchange(check, nullptr)();
+  }
+};
 
 /// Lookups shared by the real scene and the small ones.
 struct SceneAccess {
@@ -112,6 +145,35 @@ struct MatchScene : SceneAccess {
   double Until(const std::function<bool()>& done, double limit, const std::function<void()>& eachFrame = {}) const {
     return RunUntil(*e, done, limit, eachFrame);
   }
+
+  /// Runs `n` frames as long as a physics step each: exactly one step per frame,
+  /// whatever the step accumulator held before.
+  void Step(int n = 1) const {
+    for (int i = 0; i < n; ++i) e->Frame(Time::kFixedStep);
+  }
+  /// Runs exactly one physics step with `check` called inside it, after every
+  /// hook of the scene (see StepProbe).
+  void StepWith(std::function<void()> check) const {
+    if (!probe_) probe_ = e->CreateObject("StepProbe").AddComponent<StepProbe>().ref<StepProbe>();
+    probe_->check = std::move(check);
+    Step();
+    EXPECT_FALSE(probe_->check) << "no physics step ran";
+  }
+  /// Puts the ball somewhere in the air with a velocity and no gravity or
+  /// damping, so that what a force did to it can be read off exactly.
+  void FreeBall(Vec2 at, Vec2 velocity = {0, 0}) const {
+    ball().SetPosition(at);
+    ballBody().SetGravityScale(0);
+    ballBody().SetLinearDamping(0);
+    ballBody().SetVelocity(velocity);
+  }
+  /// What a force changes a body's velocity by over one physics step.
+  static Vec2 Kick(Vec2 force, const Body& b) { return force * (Time::kFixedStep / b.actualMass()); }
+  /// What gravity changes a body's velocity by over one physics step.
+  Vec2 Fall(const Body& b) const { return e->physics().gravity() * (b.gravityScale() * Time::kFixedStep); }
+
+ private:
+  mutable Ref<StepProbe> probe_;
 };
 
 /// A small scene of a test's own over a scratch asset folder.
