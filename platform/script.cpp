@@ -104,6 +104,7 @@ constexpr VerbName kVerbs[] = {
     {"expect-scene", ScriptVerb::ExpectScene},
     {"expect-text", ScriptVerb::ExpectText},
     {"expect-active", ScriptVerb::ExpectActive},
+    {"expect-sprite", ScriptVerb::ExpectSprite},
     {"expect-log", ScriptVerb::ExpectLog},
     {"set-pref", ScriptVerb::SetPref},
     {"screenshot", ScriptVerb::Screenshot},
@@ -186,6 +187,11 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptStep* s) {
       if (words[1] != "on" && words[1] != "off") return "expected on or off, got \"" + std::string(words[1]) + "\"";
       s->name = words[0];
       s->flag = words[1] == "on";
+      return std::nullopt;
+    case ScriptVerb::ExpectSprite:
+      if (auto e = exactly(2, "expect-sprite NAME PATH")) return e;
+      s->name = words[0];
+      s->value = words[1];
       return std::nullopt;
     case ScriptVerb::SetPref:
       if (auto e = exactly(3, "set-pref KEY int|float VALUE")) return e;
@@ -421,6 +427,17 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptStep& s, bool* stop
       if (!o) return why;
       if (o->activeInHierarchy() == s.flag) return std::nullopt;
       return Quoted(s.name) + " is " + (o->activeInHierarchy() ? "active" : "not active");
+    }
+    case ScriptVerb::ExpectSprite: {
+      GameObject* o = find(&why);
+      if (!o) return why;
+      // The same picture the dump reports: a UI image's sprite before a world sprite's.
+      const Sprite* shown = nullptr;
+      if (const Image* im = o->GetComponent<Image>()) shown = &im->sprite;
+      else if (const SpriteRenderer* r = o->GetComponent<SpriteRenderer>()) shown = &r->sprite;
+      if (!shown) return Quoted(s.name) + " has no image or sprite";
+      if (shown->path == s.value) return std::nullopt;
+      return Quoted(s.name) + " shows " + Quoted(shown->path);
     }
     case ScriptVerb::ExpectLog:
       if (engine_.log().Contains(s.name)) return std::nullopt;

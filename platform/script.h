@@ -12,6 +12,8 @@
 ///   key KEY down|up         an SDL key name ("Space", "Left", "A")
 ///   touch FINGER down|move|up X Y   window fractions 0..1, y down
 ///   expect-scene NAME       expect-text NAME TEXT   expect-active NAME on|off
+///   expect-sprite NAME PATH the picture an object shows: its UI image's sprite,
+///                           else its world sprite's ("sprites/flags/spain.svg")
 ///   expect-log TEXT         a log line written so far equals TEXT
 ///   set-pref KEY int|float VALUE
 ///   screenshot FILE         a PNG under the screenshot folder
@@ -43,7 +45,7 @@ inline constexpr double kScriptMaxSliderValue = 1e6;
 
 enum class ScriptVerb {
   Wait, Frames, Click, Press, Release, Slide, Key, Touch,
-  ExpectScene, ExpectText, ExpectActive, ExpectLog, SetPref, Screenshot, Dump, Quit,
+  ExpectScene, ExpectText, ExpectActive, ExpectSprite, ExpectLog, SetPref, Screenshot, Dump, Quit,
 };
 
 enum class TouchPhase { Down, Move, Up };
@@ -53,7 +55,7 @@ struct ScriptStep {
   std::string text;  // the line as written, for messages
   ScriptVerb verb = ScriptVerb::Dump;
   std::string name;   // object, key, scene, log text, pref key or file
-  std::string value;  // expect-text's text
+  std::string value;  // expect-text's text, expect-sprite's path
   double number = 0;  // seconds, slider value, pref value, touch x
   double number2 = 0; // touch y
   long count = 0;     // frames, finger

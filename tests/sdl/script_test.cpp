@@ -88,6 +88,7 @@ TEST_F(ScriptTest, LinesThatDoNotMakeSenseFailBeforeAnythingRuns) {
       "key Space sideways",            //
       "touch 1 down 1.5 0.5",          // off the screen
       "expect-active Label maybe",     //
+      "expect-sprite Flag",            // no path
       "set-pref Volume double 1",      //
       "screenshot ../outside.png",     // would leave the screenshot folder
       "screenshot /tmp/outside.png",   //
@@ -204,6 +205,42 @@ TEST_F(ScriptTest, ExpectationsThatHoldPass) {
       "expect-active Hidden off\n"
       "expect-log Kick-off in 3\n");
   EXPECT_EQ(rc, 0) << err.str();
+}
+
+TEST_F(ScriptTest, ExpectSpriteChecksThePictureAnObjectShows) {
+  f.Asset("sprites/flag.svg");
+  f.Asset("sprites/plate.svg");
+  f.Asset("sprites/card.svg");
+  f.Load("Looks", R"({"objects": [
+    {"name": "Flag", "ui": {"size": [300, 200]}, "image": {"sprite": "sprites/flag.svg"}},
+    {"name": "Plate", "sprite": {"image": "sprites/plate.svg"}},
+    {"name": "Both", "ui": {}, "image": {"sprite": "sprites/flag.svg"}, "sprite": {"image": "sprites/card.svg"}},
+    {"name": "Blank", "ui": {}, "image": {}},
+    {"name": "Caption", "ui": {}, "text": {"text": "Spain"}}
+  ]})");
+  struct Case {
+    const char* line;
+    const char* why;  // nullptr: the line holds
+  };
+  const Case cases[] = {
+      {"expect-sprite Flag sprites/flag.svg", nullptr},
+      {"expect-sprite Plate sprites/plate.svg", nullptr},
+      {"expect-sprite Both sprites/flag.svg", nullptr},  // the UI image is what the screen shows
+      {"expect-sprite Flag sprites/plate.svg", "\"Flag\" shows \"sprites/flag.svg\""},
+      {"expect-sprite Both sprites/card.svg", "shows \"sprites/flag.svg\""},
+      {"expect-sprite Blank sprites/flag.svg", "shows \"\""},
+      {"expect-sprite Caption sprites/flag.svg", "has no image or sprite"},
+      {"expect-sprite Nobody sprites/flag.svg", "no object \"Nobody\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.line), c.why ? 1 : 0) << c.line << " -> " << err.str();
+    if (c.why) {
+      EXPECT_NE(err.str().find(c.why), std::string::npos) << c.line << " -> " << err.str();
+    }
+  }
+  // A picture changed during play is seen on the next check.
+  f.engine->Find("Flag")->GetComponent<Image>()->sprite = Sprite{"sprites/card.svg"};
+  EXPECT_EQ(Run("expect-sprite Flag sprites/card.svg"), 0) << err.str();
 }
 
 TEST_F(ScriptTest, ClicksKeysTouchesAndSlidersWorkTheControls) {
