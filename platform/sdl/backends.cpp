@@ -16,6 +16,28 @@ namespace {
 
 int g_libraryUsers = 0;
 
+/// With none of these set, and no driver asked for, a Wayland connection cannot
+/// be made, and libwayland says so on stderr when SDL tries: trying is noise.
+bool WaylandCannotConnect() {
+  for (const char* name : {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"})
+    if (const char* v = SDL_getenv(name); v && *v) return false;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+    if (std::strcmp(SDL_GetVideoDriver(i), "wayland") == 0) return true;
+  return false;
+}
+
+/// SDL's video drivers in its own order of trying, but one, comma-separated.
+std::string DriversBesides(const char* leftOut) {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* d = SDL_GetVideoDriver(i);
+    if (std::strcmp(d, leftOut) == 0) continue;
+    if (!list.empty()) list += ',';
+    list += d;
+  }
+  return list;
+}
+
 }  // namespace
 
 SdlLibraries::SdlLibraries() {
@@ -116,7 +138,11 @@ std::unique_ptr<WindowBackend> WindowBackend::Open(const WindowConfig& config, s
     *error = b->libs_.error();
     return nullptr;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+  const bool skipWayland = WaylandCannotConnect();
+  if (skipWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversBesides("wayland").c_str());
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+  if (skipWayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!started) {
     *error = std::string("cannot start video: ") + SDL_GetError();
     return nullptr;
   }

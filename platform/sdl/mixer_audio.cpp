@@ -167,6 +167,9 @@ void MixerAudio::SetMasterVolume(float volume) {
 
 void MixerAudio::Pause() {
   paused_ = true;
+  // SDL_mixer marks a held channel with the tick of the pause, and tick 0
+  // reads as not held: in SDL's first millisecond a pause would do nothing.
+  while (SDL_GetTicks64() == 0) SDL_Delay(1);
   Mix_Pause(-1);
   Mix_PauseMusic();
 }
