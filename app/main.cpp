@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,15 @@ kick::EngineConfig MakeConfig(const kick::Options& opt) {
   return cfg;
 }
 
-int Run(const kick::Options& opt) {
-  kick::Engine engine(MakeConfig(opt));
-  kick::RegisterGameComponents(engine.registry());
-  kick::RegisterDemoComponents(engine.registry());
+/// Exit status when a window was asked for and there is no display to show it on.
+constexpr int kNoDisplayExit = 2;
 
+int Run(const kick::Options& opt) {
+  // The window comes first: without a display the game stops before it has
+  // touched the preference store or loaded anything. The engine is declared
+  // first all the same, so the back end (whose drawer uses the engine's assets
+  // and log) goes before it.
+  std::optional<kick::Engine> engineSlot;
   std::unique_ptr<kick::Backend> backend;
   kick::Input* input = nullptr;
   if (opt.headless) {
@@ -49,14 +54,28 @@ int Run(const kick::Options& opt) {
     backend = std::move(headless);
   } else {
     std::string error;
-    auto window = kick::WindowBackend::Open({opt.width, opt.height, opt.fullscreen, opt.screenshotDir}, &error);
+    bool noDisplay = false;
+    kick::WindowConfig windowConfig;
+    windowConfig.width = opt.width;
+    windowConfig.height = opt.height;
+    windowConfig.fullscreen = opt.fullscreen;
+    windowConfig.screenshotDir = opt.screenshotDir;
+    auto window = kick::WindowBackend::Open(windowConfig, &error, &noDisplay);
     if (!window) {
+      if (noDisplay) {
+        std::fprintf(stderr, "kickabout: %s\n", error.c_str());
+        return kNoDisplayExit;
+      }
       std::fprintf(stderr, "kickabout: %s (--headless runs without a window)\n", error.c_str());
       return 1;
     }
     input = &window->input();
     backend = std::move(window);
   }
+
+  kick::Engine& engine = engineSlot.emplace(MakeConfig(opt));
+  kick::RegisterGameComponents(engine.registry());
+  kick::RegisterDemoComponents(engine.registry());
   engine.audio().SetDevice(kick::OpenAudio(engine.assets(), engine.log(), opt.headless));
   if (!engine.LoadSceneNow(opt.scene)) return 1;
 

@@ -33,7 +33,7 @@ const char* UsageText() {
          "  --seconds S           stop after S seconds of simulated time\n"
          "  --scene NAME          start in scene NAME (default \"Menu\")\n"
          "  --script FILE         run the commands in FILE, exit 0 when all held, 1 otherwise\n"
-         "  --screenshot-dir DIR  where screenshots go\n"
+         "  --screenshot-dir DIR  where screenshots go (F12 in a window, `screenshot` in a script)\n"
          "  --prefs FILE          preference store to use (also KICKABOUT_PREFS)\n"
          "  --assets DIR          asset folder (default: assets next to the executable)\n"
          "  --seed N              seed of the random source\n"
@@ -47,7 +47,16 @@ const char* UsageText() {
          "  jump        Up, W, Space   pad: A\n"
          "  shoot       X, J           pad: X\n"
          "  push        C, K           pad: B\n"
-         "  pause       Escape         pad: Start (resume: Start or A)\n";
+         "  pause       Escape         pad: Start (resume: Start or A)\n"
+         "a match pauses by itself when the window loses focus or is minimised.\n"
+         "\n"
+         "in a window:\n"
+         "  F11         fullscreen on and off\n"
+         "  F12         screenshot, saved as kickabout-N.png in --screenshot-dir, else in the\n"
+         "              current folder (N counts on past the pictures already there)\n"
+         "\n"
+         "without a display, a window cannot open: kickabout says so and exits with status 2\n"
+         "(--headless runs without one).\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {

@@ -22,6 +22,12 @@ class AudioDevice {
   virtual void SetVoiceVolume(VoiceId voice, float volume) = 0;
   /// 0..1, scales every sound at once.
   virtual void SetMasterVolume(float volume) = 0;
+  /// Holds every voice, music included, where it is (the game went to the
+  /// background); voices held count as playing. Sounds started while held
+  /// start held.
+  virtual void Pause() = 0;
+  /// Lets held voices go on from where they were.
+  virtual void Resume() = 0;
 };
 
 /// A device that plays nothing: headless runs and tests. A voice counts as
@@ -34,6 +40,8 @@ class SilentAudio : public AudioDevice {
   bool IsPlaying(VoiceId voice) const override;
   void SetVoiceVolume(VoiceId, float) override {}
   void SetMasterVolume(float) override {}
+  void Pause() override {}
+  void Resume() override {}
 
  private:
   VoiceId next_ = 1;

@@ -156,6 +156,13 @@ void Input::PointerUp(Engine&, PointerId id, float nx, float ny) {
   }
 }
 
+bool Input::Reachable(const Engine& engine, const Button& b) const {
+  // Keys reach what a finger could reach: a panel over a button keeps its key
+  // away too, so Escape on the open pause panel resumes instead of pausing again.
+  const GameObject& o = b.gameObject();
+  return !o.ui() || HitTest(engine, screen_, UiRect(o, screen_).center()).button == &b;
+}
+
 void Input::SourceDown(Engine& engine, const std::string& source, std::string_view name, bool gamepad) {
   Prune();
   if (sources_.count(source)) return;  // a repeat, or a second "down" for a held key
@@ -164,10 +171,7 @@ void Input::SourceDown(Engine& engine, const std::string& source, std::string_vi
   std::vector<Button*> targets;
   for (auto& o : engine.objects()) {
     Button* b = o->GetComponent<Button>();
-    if (!b || !b->CanPress()) continue;
-    // Keys reach what a finger could reach: a panel over a button keeps its key
-    // away too, so Escape on the open pause panel resumes instead of pausing again.
-    if (o->ui() && HitTest(engine, screen_, UiRect(*o, screen_).center()).button != b) continue;
+    if (!b || !b->CanPress() || !Reachable(engine, *b)) continue;
     const auto& names = gamepad ? b->gamepadButtons : b->keys;
     if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); }))
       targets.push_back(b);
@@ -227,6 +231,21 @@ void Input::CancelAll() {
   for (auto& [id, g] : grabs)
     if (Button* b = g.button.get()) b->Release(false);
   stick_.clear();
+}
+
+void Input::FocusLost(Engine& engine) {
+  CancelAll();
+  // Collect first: the first click may open a panel over the next button, or
+  // change the scene under the loop.
+  std::vector<Ref<Button>> targets;
+  for (auto& o : engine.objects()) {
+    Button* b = o->GetComponent<Button>();
+    if (b && b->pressOnFocusLoss && b->CanPress() && Reachable(engine, *b)) targets.push_back(b->ref<Button>());
+  }
+  for (auto& r : targets) {
+    if (Button* b = r.get()) b->Press();
+    if (Button* b = r.get()) b->Release(true);
+  }
 }
 
 }  // namespace kick

@@ -10,7 +10,8 @@
 ///    that grabbed it until it lets go;
 ///  - a key or gamepad button presses every live button that lists it and that a
 ///    finger could reach at its centre, and lets go of exactly those when it
-///    comes up; repeats are ignored.
+///    comes up; repeats are ignored;
+///  - losing focus clicks the buttons the scene marks for it, by the same reach.
 #include <cstdint>
 #include <climits>
 #include <map>
@@ -87,6 +88,11 @@ class Input {
 
   /// Lets go of everything without clicking (the window lost focus).
   void CancelAll();
+  /// The game lost focus or went to the background: lets go of everything
+  /// without clicking, then clicks every live button marked `pressOnFocusLoss`
+  /// that a finger could reach, by the same rule as keys (a pause button under
+  /// the open pause panel is not pressed again).
+  void FocusLost(Engine& engine);
 
   /// Buttons and sliders held by pointers right now (tests).
   std::size_t pointersHolding() const { return pointers_.size(); }
@@ -96,6 +102,9 @@ class Input {
     Ref<Button> button;
     Ref<Slider> slider;
   };
+  /// Whether a finger could reach `b` at its centre (always, for a button
+  /// outside the UI).
+  bool Reachable(const Engine& engine, const Button& b) const;
   void SourceDown(Engine& engine, const std::string& source, std::string_view name, bool gamepad);
   void SourceUp(const std::string& source, bool click);
   void Forget(const std::string& prefix);

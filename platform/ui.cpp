@@ -56,6 +56,7 @@ void Button::VisitFields(FieldVisitor& v) {
   v.Field("keys", keys);
   v.Field("gamepad", gamepadButtons);
   v.Field("interactable", interactable);
+  v.Field("pressOnFocusLoss", pressOnFocusLoss);
 }
 
 void Slider::VisitFields(FieldVisitor& v) {

@@ -103,6 +103,9 @@ class Button : public Component {
   std::vector<std::string> keys;
   std::vector<std::string> gamepadButtons;
   bool interactable = true;
+  /// Clicked by the platform when the game loses focus or goes to the
+  /// background (a match's pause button), if a finger could reach it then.
+  bool pressOnFocusLoss = false;
 
   /// One more pointer holds the button. Ignored when it cannot be pressed.
   void Press();

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #include "platform/engine.h"
@@ -14,6 +15,28 @@ namespace kick {
 namespace {
 
 int g_libraryUsers = 0;
+
+/// With none of these set, and no driver asked for, a Wayland connection cannot
+/// be made, and libwayland says so on stderr when SDL tries: trying is noise.
+bool WaylandCannotConnect() {
+  for (const char* name : {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"})
+    if (const char* v = SDL_getenv(name); v && *v) return false;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+    if (std::strcmp(SDL_GetVideoDriver(i), "wayland") == 0) return true;
+  return false;
+}
+
+/// SDL's video drivers in its own order of trying, but one, comma-separated.
+std::string DriversBesides(const char* leftOut) {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* d = SDL_GetVideoDriver(i);
+    if (std::strcmp(d, leftOut) == 0) continue;
+    if (!list.empty()) list += ',';
+    list += d;
+  }
+  return list;
+}
 
 }  // namespace
 
@@ -107,18 +130,31 @@ bool HeadlessBackend::Screenshot(Engine& engine, const std::filesystem::path& fi
 
 // --- window -------------------------------------------------------------------
 
-std::unique_ptr<WindowBackend> WindowBackend::Open(const WindowConfig& config, std::string* error) {
+std::unique_ptr<WindowBackend> WindowBackend::Open(const WindowConfig& config, std::string* error, bool* noDisplay) {
+  if (noDisplay) *noDisplay = false;
   std::unique_ptr<WindowBackend> b(new WindowBackend());
   b->config_ = config;
   if (!b->libs_.ok()) {
     *error = b->libs_.error();
     return nullptr;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+  const bool skipWayland = WaylandCannotConnect();
+  if (skipWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversBesides("wayland").c_str());
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+  if (skipWayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!started) {
     *error = std::string("cannot start video: ") + SDL_GetError();
     return nullptr;
   }
   b->videoStarted_ = true;
+  // With no display SDL falls back to a driver that draws nowhere, and the game
+  // would run unseen at full speed until killed.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!config.allowNoDisplay && (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+    *error = kNoDisplayMessage;
+    if (noDisplay) *noDisplay = true;
+    return nullptr;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   b->window_ = SDL_CreateWindow("Kickabout", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
@@ -174,93 +210,144 @@ void WindowBackend::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+void WindowBackend::SaveScreenshot(Engine& engine) {
+  const auto dir = config_.screenshotDir.empty() ? std::filesystem::current_path() : config_.screenshotDir;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  // Numbered on from the pictures already there, so a new session never
+  // writes over the last one's.
+  std::filesystem::path file;
+  do {
+    file = dir / ("kickabout-" + std::to_string(++shots_) + ".png");
+  } while (std::filesystem::exists(file, ec) && shots_ < 1000000);
+  std::string error;
+  engine.log().Line(Screenshot(engine, file, &error) ? "Screenshot saved to " + file.string()
+                                                     : "Screenshot failed: " + error);
+}
+
+bool WindowBackend::Handle(Engine& engine, const SDL_Event& e) {
+  float nx = 0, ny = 0;
+  switch (e.type) {
+    case SDL_QUIT:
+      return false;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        // Away from the player: held controls let go and a live match pauses.
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          input_.FocusLost(engine);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          input_.FocusLost(engine);
+          hidden_ = true;
+          break;
+        // Not a pause: SDL hides and shows the window again while it sets up a
+        // renderer, and a match started from the command line would begin paused.
+        case SDL_WINDOWEVENT_HIDDEN:
+          hidden_ = true;
+          break;
+        // Any sign that the window is on screen again wakes the game, so a
+        // missed "restored" cannot leave it asleep in plain view.
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          hidden_ = false;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          input_.SetScreen(CurrentScreen());
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      input_.FocusLost(engine);
+      background_ = true;
+      break;
+    case SDL_APP_DIDENTERBACKGROUND:
+      background_ = true;
+      break;
+    // Not on "will enter": a phone may not let the app draw until it is in front.
+    case SDL_APP_DIDENTERFOREGROUND:
+      background_ = false;
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+      else if (e.key.keysym.sym == SDLK_F12) SaveScreenshot(engine);
+      else input_.KeyDown(engine, SDL_GetKeyName(e.key.keysym.sym));
+      break;
+    case SDL_KEYUP:
+      if (e.key.keysym.sym != SDLK_F11 && e.key.keysym.sym != SDLK_F12)
+        input_.KeyUp(engine, SDL_GetKeyName(e.key.keysym.sym));
+      break;
+    // Touches also arrive as made-up mouse events; the finger events carry them.
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      Normalised(e.button.x, e.button.y, &nx, &ny);
+      if (e.type == SDL_MOUSEBUTTONDOWN) input_.PointerDown(engine, {kMouseDevice, 0}, nx, ny);
+      else input_.PointerUp(engine, {kMouseDevice, 0}, nx, ny);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
+      Normalised(e.motion.x, e.motion.y, &nx, &ny);
+      input_.PointerMove(engine, {kMouseDevice, 0}, nx, ny);
+      break;
+    case SDL_FINGERDOWN:
+      input_.PointerDown(engine, {e.tfinger.touchId, e.tfinger.fingerId}, e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_FINGERMOTION:
+      input_.PointerMove(engine, {e.tfinger.touchId, e.tfinger.fingerId}, e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_FINGERUP:
+      input_.PointerUp(engine, {e.tfinger.touchId, e.tfinger.fingerId}, e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (pads_.count(id)) SDL_GameControllerClose(pad);  // announced twice
+        else pads_[id] = pad;
+      }
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+      }
+      input_.GamepadRemoved(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (const char* name =
+              SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+        input_.GamepadButton(engine, e.cbutton.which, name, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+        input_.GamepadStickX(engine, e.caxis.which, static_cast<float>(e.caxis.value) / 32767.0f);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
 bool WindowBackend::PollEvents(Engine& engine) {
   input_.SetScreen(CurrentScreen());
   bool open = true;
   SDL_Event e;
-  float nx = 0, ny = 0;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        open = false;
-        break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_.CancelAll();
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input_.SetScreen(CurrentScreen());
-        break;
-      case SDL_APP_WILLENTERBACKGROUND:
-        input_.CancelAll();
-        break;
-      case SDL_KEYDOWN:
-        if (e.key.repeat) break;
-        if (e.key.keysym.sym == SDLK_F11) {
-          ToggleFullscreen();
-        } else if (e.key.keysym.sym == SDLK_F12) {
-          const auto dir = config_.screenshotDir.empty() ? std::filesystem::current_path() : config_.screenshotDir;
-          std::error_code ec;
-          std::filesystem::create_directories(dir, ec);
-          const auto file = dir / ("kickabout-" + std::to_string(++shots_) + ".png");
-          std::string error;
-          engine.log().Line(Screenshot(engine, file, &error) ? "Screenshot saved to " + file.string()
-                                                             : "Screenshot failed: " + error);
-        } else {
-          input_.KeyDown(engine, SDL_GetKeyName(e.key.keysym.sym));
-        }
-        break;
-      case SDL_KEYUP:
-        if (e.key.keysym.sym != SDLK_F11 && e.key.keysym.sym != SDLK_F12)
-          input_.KeyUp(engine, SDL_GetKeyName(e.key.keysym.sym));
-        break;
-      // Touches also arrive as made-up mouse events; the finger events carry them.
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        Normalised(e.button.x, e.button.y, &nx, &ny);
-        if (e.type == SDL_MOUSEBUTTONDOWN) input_.PointerDown(engine, {kMouseDevice, 0}, nx, ny);
-        else input_.PointerUp(engine, {kMouseDevice, 0}, nx, ny);
-        break;
-      case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
-        Normalised(e.motion.x, e.motion.y, &nx, &ny);
-        input_.PointerMove(engine, {kMouseDevice, 0}, nx, ny);
-        break;
-      case SDL_FINGERDOWN:
-        input_.PointerDown(engine, {e.tfinger.touchId, e.tfinger.fingerId}, e.tfinger.x, e.tfinger.y);
-        break;
-      case SDL_FINGERMOTION:
-        input_.PointerMove(engine, {e.tfinger.touchId, e.tfinger.fingerId}, e.tfinger.x, e.tfinger.y);
-        break;
-      case SDL_FINGERUP:
-        input_.PointerUp(engine, {e.tfinger.touchId, e.tfinger.fingerId}, e.tfinger.x, e.tfinger.y);
-        break;
-      case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
-          const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-          if (pads_.count(id)) SDL_GameControllerClose(pad);  // announced twice
-          else pads_[id] = pad;
-        }
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
-          SDL_GameControllerClose(it->second);
-          pads_.erase(it);
-        }
-        input_.GamepadRemoved(e.cdevice.which);
-        break;
-      case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONUP:
-        if (const char* name =
-                SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
-          input_.GamepadButton(engine, e.cbutton.which, name, e.type == SDL_CONTROLLERBUTTONDOWN);
-        break;
-      case SDL_CONTROLLERAXISMOTION:
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-          input_.GamepadStickX(engine, e.caxis.which, static_cast<float>(e.caxis.value) / 32767.0f);
-        break;
-      default:
-        break;
-    }
-  }
+  while (SDL_PollEvent(&e)) open = Handle(engine, e) && open;
+  if (!open || !isAsleep()) return open;
+  // Asleep: no frames, no drawing, no sound, until the game is in front again.
+  engine.audio().device().Pause();
+  while (open && isAsleep())
+    if (SDL_WaitEventTimeout(&e, 500)) open = Handle(engine, e) && open;
+  engine.audio().device().Resume();
+  // The time away is not game time: the next frame is an ordinary one.
+  lastCounter_ = 0;
+  input_.SetScreen(CurrentScreen());
   return open;
 }
 

@@ -67,24 +67,45 @@ struct WindowConfig {
   bool fullscreen = false;
   /// Where F12 screenshots go; empty: the current folder.
   std::filesystem::path screenshotDir;
+  /// Opens on SDL's dummy or offscreen video driver too (tests). The game does
+  /// not: a window nobody can see would only burn the CPU.
+  bool allowNoDisplay = false;
 };
+
+/// What Open says, after "kickabout: ", when SDL found no display to open a window on.
+inline constexpr const char* kNoDisplayMessage = "No display found: run with --headless to play without a window";
 
 class WindowBackend : public Backend {
  public:
-  /// Opens the window, or returns nothing and says why.
-  static std::unique_ptr<WindowBackend> Open(const WindowConfig& config, std::string* error);
+  /// Opens the window, or returns nothing and says why; `noDisplay` tells
+  /// apart the case where there is no display at all.
+  static std::unique_ptr<WindowBackend> Open(const WindowConfig& config, std::string* error,
+                                             bool* noDisplay = nullptr);
   ~WindowBackend() override;
 
+  /// Handles what is waiting. While the window is minimised or hidden, or the
+  /// app is in the background, it does not come back: it waits for events,
+  /// with music and sounds paused, until the game is in front again or the
+  /// player quits, so the loop neither draws nor moves the clock meanwhile.
   bool PollEvents(Engine& engine) override;
+  /// Real time since the last frame, at most 0.1 s; the first frame, and the
+  /// first after a sleep in the background, count as 1/60 s.
   float NextFrameSeconds() override;
   void Present(Engine& engine) override;
   bool Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) override;
 
   Input& input() { return input_; }
   void ToggleFullscreen();
+  /// Minimised, hidden or in the background: nothing to draw, nothing to hear.
+  bool isAsleep() const { return hidden_ || background_; }
+  /// Writes the next free kickabout-N.png in the screenshot folder (F12) and
+  /// logs where it went.
+  void SaveScreenshot(Engine& engine);
 
  private:
   WindowBackend() = default;
+  /// One event; false when it closes the game.
+  bool Handle(Engine& engine, const SDL_Event& e);
   Screen CurrentScreen() const;
   SceneDrawer& Drawer(Engine& engine);
   void Normalised(int x, int y, float* nx, float* ny) const;
@@ -100,6 +121,8 @@ class WindowBackend : public Backend {
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   Uint64 lastCounter_ = 0;
   int shots_ = 0;
+  bool hidden_ = false;      // the window is minimised or hidden
+  bool background_ = false;  // the app is in the background (phones)
 };
 
 }  // namespace kick

@@ -18,6 +18,8 @@ class GameLoop {
   GameLoop(Engine& engine, Backend& backend, LoopLimits limits)
       : engine_(engine), backend_(backend), limits_(limits) {}
   /// Runs until the player closes the window, the game quits or a limit is reached.
+  /// While the game is away from the screen the window back end's PollEvents
+  /// waits for it to come back, so the loop neither draws nor counts that time.
   void Run();
   long frames() const { return frames_; }
   double seconds() const { return seconds_; }

@@ -93,6 +93,7 @@ VoiceId MixerAudio::Play(const std::string& clip, float volume, bool loop, bool 
       LoadFailed(clip, Mix_GetError());
       return -1;
     }
+    if (paused_) Mix_PauseMusic();
     const VoiceId id = next_++;
     voices_[id] = v;
     musicVoice_ = id;
@@ -113,6 +114,7 @@ VoiceId MixerAudio::Play(const std::string& clip, float volume, bool loop, bool 
   // The volume goes on before the sound starts, so no loud first samples slip out.
   Apply(v);
   if (Mix_PlayChannel(ch, c, loop ? -1 : 0) != ch) return -1;
+  if (paused_) Mix_Pause(ch);
   const VoiceId id = next_++;
   voices_[id] = v;
   channelOwner_[static_cast<std::size_t>(ch)] = id;
@@ -161,6 +163,21 @@ void MixerAudio::SetMasterVolume(float volume) {
   master_ = std::isnan(volume) ? 0 : std::clamp(volume, 0.0f, 1.0f);
   for (const auto& [id, v] : voices_)
     if (IsPlaying(id)) Apply(v);
+}
+
+void MixerAudio::Pause() {
+  paused_ = true;
+  // SDL_mixer marks a held channel with the tick of the pause, and tick 0
+  // reads as not held: in SDL's first millisecond a pause would do nothing.
+  while (SDL_GetTicks64() == 0) SDL_Delay(1);
+  Mix_Pause(-1);
+  Mix_PauseMusic();
+}
+
+void MixerAudio::Resume() {
+  paused_ = false;
+  Mix_Resume(-1);
+  Mix_ResumeMusic();
 }
 
 std::unique_ptr<AudioDevice> OpenAudio(const AssetStore& assets, Log& log, bool headless) {

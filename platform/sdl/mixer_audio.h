@@ -29,6 +29,9 @@ class MixerAudio : public AudioDevice {
   bool IsPlaying(VoiceId voice) const override;
   void SetVoiceVolume(VoiceId voice, float volume) override;
   void SetMasterVolume(float volume) override;
+  void Pause() override;
+  void Resume() override;
+  bool isPaused() const { return paused_; }
 
   /// The mixer channel a playing effect is on; -1 for music and for voices
   /// that are over (diagnostics and tests).
@@ -53,6 +56,7 @@ class MixerAudio : public AudioDevice {
   const AssetStore& assets_;
   Log& log_;
   float master_ = 1;
+  bool paused_ = false;
   VoiceId next_ = 1;
   std::map<VoiceId, Voice> voices_;
   /// Which voice owns each channel now; a voice whose channel moved on is over.

@@ -71,5 +71,28 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
   }
 }
 
+TEST(Options, TheHelpNamesEveryOptionAndTheWindowKeys) {
+  const std::string help = UsageText();
+  // Every option the parser takes is in the help, with a value where it needs one.
+  const std::vector<std::vector<std::string>> options = {
+      {"--headless"}, {"--fps", "30"}, {"--frames", "1"}, {"--seconds", "1"}, {"--scene", "Game"},
+      {"--script", "s"}, {"--screenshot-dir", "d"}, {"--prefs", "p"}, {"--assets", "a"}, {"--seed", "1"},
+      {"--fullscreen"}, {"--window", "640x480"}, {"--help"},
+  };
+  for (const auto& args : options) {
+    std::string error;
+    EXPECT_TRUE(ParseOptions(args, &error)) << args[0] << ": " << error;
+    EXPECT_NE(help.find("  " + args[0] + " "), std::string::npos) << args[0] << " is not in the help";
+  }
+  // F12 says where its pictures go.
+  const auto f12 = help.find("\n  F12 ");
+  ASSERT_NE(f12, std::string::npos);
+  const std::string f12Text = help.substr(f12, help.find("\n\n", f12) - f12);
+  for (const char* part : {"screenshot", "kickabout-N.png", "--screenshot-dir", "current folder"})
+    EXPECT_NE(f12Text.find(part), std::string::npos) << part << " in: " << f12Text;
+  EXPECT_NE(help.find("F11"), std::string::npos);
+  EXPECT_NE(help.find("--headless runs without"), std::string::npos) << "what to do without a display";
+}
+
 }  // namespace
 }  // namespace kick

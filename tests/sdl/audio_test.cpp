@@ -155,5 +155,32 @@ TEST_F(MixerTest, NewMusicReplacesTheOldAndAMissingClipIsLoggedOnce) {
   EXPECT_EQ(f.engine->log().lines()[before].rfind("Cannot load sound \"sounds/missing.wav\"", 0), 0u);
 }
 
+TEST_F(MixerTest, PausedVoicesAreHeldWhereTheyAreAndGoOnWhenResumed) {
+  const VoiceId effect = mixer->Play("sounds/a.wav", 1, true, false);
+  const VoiceId music = mixer->Play("sounds/b.wav", 1, true, true);
+  ASSERT_GE(effect, 0);
+  ASSERT_GE(music, 0);
+  mixer->Pause();
+  EXPECT_TRUE(mixer->isPaused());
+  EXPECT_EQ(Mix_Paused(mixer->channelOf(effect)), 1);
+  EXPECT_EQ(Mix_PausedMusic(), 1);
+  EXPECT_TRUE(mixer->IsPlaying(effect)) << "held, not over: the sound source must not start it again";
+  EXPECT_TRUE(mixer->IsPlaying(music));
+  // What starts while the game is away starts held, music too.
+  const VoiceId late = mixer->Play("sounds/b.wav", 1, false, false);
+  ASSERT_GE(late, 0);
+  EXPECT_EQ(Mix_Paused(mixer->channelOf(late)), 1);
+  const VoiceId newMusic = mixer->Play("sounds/a.wav", 1, true, true);
+  ASSERT_GE(newMusic, 0);
+  EXPECT_EQ(Mix_PausedMusic(), 1);
+
+  mixer->Resume();
+  EXPECT_FALSE(mixer->isPaused());
+  EXPECT_EQ(Mix_Paused(-1), 0) << "no channel is left held";
+  EXPECT_EQ(Mix_PausedMusic(), 0);
+  EXPECT_TRUE(mixer->IsPlaying(effect));
+  EXPECT_TRUE(mixer->IsPlaying(newMusic));
+}
+
 }  // namespace
 }  // namespace kick

@@ -285,5 +285,43 @@ TEST_F(InputTest, GamepadButtonsAndTheStickPressButtonsUntilThePadGoesAway) {
       << "a pad pulled out lets go without clicking";
 }
 
+TEST_F(InputTest, LosingFocusLetsGoOfEverythingThenClicksTheMarkedButtonsAFingerCouldReach) {
+  const char* kTopRightUi = R"({"anchor": [1, 1], "pivot": [1, 1], "offset": [-40, -40], "size": [100, 100]})";
+  const char* kTopLeftUi = R"({"anchor": [0, 1], "pivot": [0, 1], "offset": [40, -40], "size": [100, 100]})";
+  const std::string marked = R"(, "pressOnFocusLoss": true)";
+  Load(ButtonJson("Pause", kTopRightUi, 10, marked) + ", " +
+       ButtonJson("Run", kLeftUi, 20) + ", " +
+       ButtonJson("Jump", kRightUi, 30, R"(, "keys": ["Space"])") + ", " +
+       ButtonJson("Covered", kTopLeftUi, 40, marked) + ", " +
+       ButtonJson("Off", R"({"size": [100, 100]})", 50, marked) + ", " +
+       ButtonJson("Stuck", R"({"offset": [300, 0], "size": [100, 100]})", 60, marked + R"(, "interactable": false)") +
+       R"(, {"name": "Cover", "ui": {"anchor": [0, 1], "pivot": [0, 1], "size": [400, 400]}, "image": {}})");
+  f.engine->Find("Off")->SetActive(false);
+  Down(1, At("Run"));
+  input.KeyDown(*f.engine, "Space");
+  calls.clear();
+
+  input.FocusLost(*f.engine);
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+              ::testing::UnorderedElementsAre("release 21", "release 31"))
+      << "held controls let go first, without a click";
+  EXPECT_THAT(std::vector<std::string>(calls.begin() + 2, calls.end()),
+              ::testing::ElementsAre("press 10", "release 11", "click 12"))
+      << "then only the marked button in reach is clicked";
+  EXPECT_FALSE(ButtonOf("Pause").pressed());
+  EXPECT_EQ(input.pointersHolding(), 0u);
+  calls.clear();
+  Up(1, At("Run"));
+  input.KeyUp(*f.engine, "Space");
+  EXPECT_TRUE(calls.empty()) << "the finger and the key that were down when focus went do nothing when they lift";
+
+  // The cover gone, the marked button beneath it is in reach too.
+  f.engine->Find("Cover")->SetActive(false);
+  input.FocusLost(*f.engine);
+  EXPECT_THAT(calls, ::testing::UnorderedElementsAre("press 10", "release 11", "click 12", "press 40", "release 41",
+                                                     "click 42"));
+}
+
 }  // namespace
 }  // namespace kick
