@@ -29,6 +29,8 @@ class RecordingAudio : public AudioDevice {
   bool IsPlaying(VoiceId voice) const override { return playing_.count(voice) > 0; }
   void SetVoiceVolume(VoiceId, float) override {}
   void SetMasterVolume(float) override {}
+  void Pause() override {}
+  void Resume() override {}
 
   bool Playing(const std::string& clip) const {
     for (const auto& [v, c] : playing_)
