@@ -10,8 +10,34 @@ Engine& Component::engine() const { return object_->engine(); }
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  // Switching on may make a first-frame hook due.
+  if (on && object_) object_->engine().firstFrameScan_ = true;
   OnActivityChanged();
 }
+
+// GCC (and compilers that copy its extension) can turn a bound pointer to a
+// virtual member into the address of the function the object's class really
+// runs; comparing it with the base's empty hook tells an override from none.
+// Elsewhere every component counts as having both hooks, which is only slower.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#pragma GCC diagnostic ignored "-Wpedantic"
+namespace {
+using HookFn = void (*)(Component*);
+HookFn Resolved(Component& c, void (Component::*hook)()) { return reinterpret_cast<HookFn>(c.*hook); }
+}  // namespace
+void Component::ResolveHooks() {
+  if (hooksKnown_) return;
+  hooksKnown_ = true;
+  static Component plain;
+  hasFrameHook_ = Resolved(*this, &Component::OnFrame) != Resolved(plain, &Component::OnFrame);
+  hasStepHook_ = Resolved(*this, &Component::OnPhysicsStep) != Resolved(plain, &Component::OnPhysicsStep);
+}
+#pragma GCC diagnostic pop
+#else
+void Component::ResolveHooks() { hooksKnown_ = true; }
+#endif
 
 bool Component::isLive() const {
   return object_ && enabled_ && !object_->pendingRemoval() && object_->activeInHierarchy();

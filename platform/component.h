@@ -100,6 +100,12 @@ class Component : public std::enable_shared_from_this<Component> {
   std::string typeName_;
   bool enabled_ = true;
   bool firstFrameDone_ = false;
+  // Whether this class overrides OnFrame / OnPhysicsStep, found out once, so the
+  // engine's frame passes visit only the components that have work to do.
+  bool hooksKnown_ = false;
+  bool hasFrameHook_ = true;
+  bool hasStepHook_ = true;
+  void ResolveHooks();
   std::vector<Routine> routines_;
 };
 

@@ -87,6 +87,8 @@ GameObject* Engine::Find(std::string_view name) const {
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
   auto obj = std::make_shared<GameObject>(*this, std::move(name));
   obj->committed_ = true;
+  hookListsDirty_ = true;
+  firstFrameScan_ = true;
   if (parent) {
     obj->parent_ = parent;
     parent->children_.push_back(obj.get());
@@ -125,6 +127,8 @@ GameObject* Engine::Instantiate(const ObjectTemplate& t, Vec3 position) {
 
 void Engine::Commit(std::vector<std::shared_ptr<GameObject>> tree) {
   const std::size_t first = objects_.size();
+  hookListsDirty_ = true;
+  firstFrameScan_ = true;
   for (auto& o : tree) {
     o->committed_ = true;
     objects_.push_back(std::move(o));
@@ -173,6 +177,8 @@ void Engine::DestroyAllExceptSurvivors() {
 
 void Engine::RunRemovals() {
   removalsPending_ = false;
+  hookListsDirty_ = true;
+  ++removalSweeps_;
   // Children come after parents in scene order, so walking backwards tears
   // colliders down before the bodies they hang on.
   for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
@@ -193,30 +199,53 @@ void Engine::RunRemovals() {
     o->parent_ = nullptr;
     o->children_.clear();
   }
+  if (passDepth_ > 0) {
+    // A hook of one of these may still be running: it goes when the hook returns.
+    graveyard_.insert(graveyard_.end(), doomed.begin(), doomed.end());
+    return;
+  }
   // Components (and the routines they own) go before their objects, so that a
   // component's destructor never sees a half-destroyed object.
   for (auto& o : doomed) o->components_.clear();
   doomed.clear();
 }
 
+void Engine::ReleaseGraveyard() {
+  auto doomed = std::move(graveyard_);
+  graveyard_.clear();
+  for (auto& o : doomed) o->components_.clear();
+}
+
 // --- the loop ---------------------------------------------------------------
 
+void Engine::LogHookError(const Component* c, const char* what, const char* error) {
+  std::string line = "Error in ";
+  line += c ? c->typeName() : std::string("engine");
+  if (c) line += " on \"" + c->gameObject().name() + "\"";
+  line += std::string(" (") + what + "): " + error;
+  log_.Line(line);
+}
+
 void Engine::Guard(const Component* c, const char* what, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    std::string line = "Error in ";
-    line += c ? c->typeName() : std::string("engine");
-    if (c) line += " on \"" + c->gameObject().name() + "\"";
-    line += std::string(" (") + what + "): " + e.what();
-    log_.Line(line);
-  }
+  GuardCall(c, what, fn);
 }
 
 template <class F>
-void Engine::ForEachLiveComponent(F&& f) {
-  const std::size_t n = objects_.size();
-  for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
+void Engine::GuardCall(const Component* c, const char* what, F&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    LogHookError(c, what, e.what());
+  }
+}
+
+// The full walk over every object: the first-frame pass (which runs only when
+// something may have become due) and the rest of a pass after a hook removed
+// objects under it.
+template <class F>
+void Engine::ForEachLiveComponent(F&& f, std::size_t from, std::size_t count) {
+  const std::size_t n = std::min(count, objects_.size());
+  for (std::size_t i = from; i < n && i < objects_.size(); ++i) {
     auto obj = objects_[i];
     if (obj->pendingRemoval_ || !obj->activeInHierarchy()) continue;
     for (std::size_t k = 0; k < obj->components_.size(); ++k) {
@@ -227,11 +256,62 @@ void Engine::ForEachLiveComponent(F&& f) {
   }
 }
 
+void Engine::RefreshHookLists() {
+  if (!hookListsDirty_) return;
+  hookListsDirty_ = false;
+  frameList_.clear();
+  stepList_.clear();
+  allList_.clear();
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    GameObject* obj = objects_[i].get();
+    for (auto& comp : obj->components_) {
+      comp->ResolveHooks();
+      const HookEntry e{obj, comp.get(), i};
+      if (comp->hasFrameHook_) frameList_.push_back(e);
+      if (comp->hasStepHook_) stepList_.push_back(e);
+      allList_.push_back(e);
+    }
+  }
+}
+
+// Visits the live components of `list` as the full walk would: an object's
+// activity is read once, before its first component, and a component's removal
+// before each of its hooks. Components and objects added by a hook have had no
+// first frame, so they get no frame or step hook in that pass either way.
+template <class F>
+void Engine::ForEachListed(const std::vector<HookEntry>& list, F&& f) {
+  const std::uint64_t sweeps = removalSweeps_;
+  const std::size_t n = objects_.size();
+  const GameObject* current = nullptr;
+  bool live = false;
+  ++passDepth_;
+  for (std::size_t j = 0; j < list.size(); ++j) {
+    const HookEntry e = list[j];
+    if (e.object != current) {
+      current = e.object;
+      live = !e.object->pendingRemoval_ && e.object->activeInHierarchy();
+    }
+    if (!live || !e.component->enabled_ || e.object->pendingRemoval_) continue;
+    f(*e.component);
+    if (removalSweeps_ != sweeps) {
+      // A hook loaded a scene: the list is stale; go on over what is left of
+      // the scene, from the next object on, as the full walk does.
+      --passDepth_;
+      if (passDepth_ == 0) ReleaseGraveyard();
+      ForEachLiveComponent(f, e.objectIndex + 1, n);
+      return;
+    }
+  }
+  --passDepth_;
+}
+
 void Engine::RunFirstFrameHooks() {
+  if (!firstFrameScan_) return;
+  firstFrameScan_ = false;
   ForEachLiveComponent([this](Component& c) {
     if (c.firstFrameDone_) return;
     c.firstFrameDone_ = true;
-    Guard(&c, "OnFirstFrame", [&] { c.OnFirstFrame(); });
+    GuardCall(&c, "OnFirstFrame", [&] { c.OnFirstFrame(); });
   });
 }
 
@@ -247,8 +327,9 @@ void Engine::RunPhysicsSteps() {
     ++steps;
     RunFirstFrameHooks();
     time_.inPhysicsStep_ = true;
-    ForEachLiveComponent([this](Component& c) {
-      if (c.firstFrameDone_) Guard(&c, "OnPhysicsStep", [&] { c.OnPhysicsStep(); });
+    RefreshHookLists();
+    ForEachListed(stepList_, [this](Component& c) {
+      if (c.firstFrameDone_) GuardCall(&c, "OnPhysicsStep", [&] { c.OnPhysicsStep(); });
     });
     physics_->Step(Time::kFixedStep);
     physics_->DeliverTriggers();
@@ -257,14 +338,38 @@ void Engine::RunPhysicsSteps() {
 }
 
 void Engine::RunFrameHooks() {
-  ForEachLiveComponent([this](Component& c) {
-    if (c.firstFrameDone_) Guard(&c, "OnFrame", [&] { c.OnFrame(); });
+  RefreshHookLists();
+  ForEachListed(frameList_, [this](Component& c) {
+    if (c.firstFrameDone_) GuardCall(&c, "OnFrame", [&] { c.OnFrame(); });
   });
 }
 
 void Engine::RunRoutines() {
+  // Only components with routines are held (and so kept alive while one runs).
+  RefreshHookLists();
+  const std::uint64_t sweeps = removalSweeps_;
   const std::size_t n = objects_.size();
-  for (std::size_t i = 0; i < n && i < objects_.size(); ++i) {
+  for (std::size_t j = 0; j < allList_.size(); ++j) {
+    const HookEntry e = allList_[j];
+    if (e.component->routines_.empty() || e.object->pendingRemoval_) continue;
+    auto obj = e.object->shared_from_this();
+    auto comp = e.component->shared_from_this();
+    auto& rs = comp->routines_;
+    for (std::size_t r = 0; r < rs.size(); ++r) {
+      if (obj->pendingRemoval_) break;
+      if (rs[r].Due(time_)) GuardCall(comp.get(), "routine", [&] { rs[r].Resume(); });
+    }
+    rs.erase(std::remove_if(rs.begin(), rs.end(), [](const Routine& r) { return r.done(); }), rs.end());
+    if (removalSweeps_ != sweeps) {
+      RunRoutinesFrom(e.objectIndex + 1, n);
+      return;
+    }
+  }
+}
+
+void Engine::RunRoutinesFrom(std::size_t from, std::size_t count) {
+  const std::size_t n = std::min(count, objects_.size());
+  for (std::size_t i = from; i < n && i < objects_.size(); ++i) {
     auto obj = objects_[i];
     if (obj->pendingRemoval_) continue;
     for (std::size_t k = 0; k < obj->components_.size(); ++k) {
@@ -272,7 +377,7 @@ void Engine::RunRoutines() {
       auto& rs = comp->routines_;
       for (std::size_t r = 0; r < rs.size(); ++r) {
         if (obj->pendingRemoval_) break;
-        if (rs[r].Due(time_)) Guard(comp.get(), "routine", [&] { rs[r].Resume(); });
+        if (rs[r].Due(time_)) GuardCall(comp.get(), "routine", [&] { rs[r].Resume(); });
       }
       rs.erase(std::remove_if(rs.begin(), rs.end(), [](const Routine& r) { return r.done(); }), rs.end());
     }

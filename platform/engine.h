@@ -5,6 +5,7 @@
 ///
 /// The order of one frame is written once, on Frame() below; the engine's other
 /// rules (ownership, removal, activity, routines) are in docs/architecture.md.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -127,13 +128,31 @@ class Engine {
   void RunPhysicsSteps();
   void RunFrameHooks();
   void RunRoutines();
+  void RunRoutinesFrom(std::size_t from, std::size_t count);
   void RunRemovals();
   void DestroyObject(const std::shared_ptr<GameObject>& obj);
   void DestroyAllExceptSurvivors();
   /// Adds a fully built object tree to the scene (used by the loader).
   void Commit(std::vector<std::shared_ptr<GameObject>> tree);
   template <class F>
-  void ForEachLiveComponent(F&& f);
+  void ForEachLiveComponent(F&& f, std::size_t from = 0, std::size_t count = static_cast<std::size_t>(-1));
+  /// Guard without the std::function, for the per-frame passes.
+  template <class F>
+  void GuardCall(const Component* c, const char* what, F&& fn);
+  void LogHookError(const Component* c, const char* what, const char* error);
+
+  // Per-hook lists: the components whose class has an OnFrame / OnPhysicsStep
+  // and every component (routines), in scene order, rebuilt only when objects or
+  // components come or go. A pass walks its list instead of every component.
+  struct HookEntry {
+    GameObject* object;
+    Component* component;
+    std::size_t objectIndex;
+  };
+  void RefreshHookLists();
+  template <class F>
+  void ForEachListed(const std::vector<HookEntry>& list, F&& f);
+  void ReleaseGraveyard();
 
   EngineConfig config_;
   Time time_;
@@ -153,6 +172,18 @@ class Engine {
   bool removalsPending_ = false;
   bool quit_ = false;
   double stepAccumulator_ = 0;
+
+  std::vector<HookEntry> frameList_, stepList_, allList_;
+  bool hookListsDirty_ = true;
+  /// Something changed that may make a first-frame hook due (a component added or
+  /// switched on, an object activated or moved); without it the scan finds nothing.
+  bool firstFrameScan_ = true;
+  /// Counts removal sweeps, so a pass notices one that happened inside a hook.
+  std::uint64_t removalSweeps_ = 0;
+  /// While a pass runs, objects removed inside a hook (a scene loaded at once)
+  /// wait here until that hook has returned.
+  int passDepth_ = 0;
+  std::vector<std::shared_ptr<GameObject>> graveyard_;
 };
 
 }  // namespace kick
