@@ -41,6 +41,35 @@ TEST(FrameLoop, RunsHooksInFrameOrder) {
   EXPECT_EQ(j, (std::vector<std::string>{"step", "frame", "routine"}));
 }
 
+// Only components whose class has the hook are visited for it, so a hook that a
+// class inherits from a game base class must still count.
+class StepOnly : public Component {
+ public:
+  int steps = 0;
+  void OnPhysicsStep() override { ++steps; }
+};
+class Inherits : public Order {};
+
+TEST(FrameLoop, InheritedHooksAndComponentsAddedLaterAreCalled) {
+  SceneFixture f;
+  std::vector<std::string> j;
+  auto& o = f.engine->CreateObject("o");
+  o.AddComponent<Inherits>().journal = &j;
+  auto& stepper = o.AddComponent<StepOnly>();
+  f.engine->Frame(0.02f);
+  EXPECT_EQ(j, (std::vector<std::string>{"first", "step", "frame"}));
+  EXPECT_EQ(stepper.steps, 1);
+  // Added to a running scene, switched off and on again: still visited.
+  auto& late = f.engine->CreateObject("late").AddComponent<StepOnly>();
+  late.SetEnabled(false);
+  f.engine->Frame(0.02f);
+  EXPECT_EQ(late.steps, 0);
+  late.SetEnabled(true);
+  f.engine->Frame(0.02f);
+  EXPECT_EQ(late.steps, 1);
+  EXPECT_EQ(stepper.steps, 3);
+}
+
 TEST(FrameLoop, FirstFrameWaitsForActiveObjectAndEnabledComponent) {
   SceneFixture f;
   std::vector<std::string> j;
