@@ -53,6 +53,7 @@ Svg iconButton(const std::string& symbol);
 Svg touchControl(const std::string& symbol);
 Svg spinner();
 Svg sliderTrack();
+Svg sliderFill();
 Svg sliderKnob();
 Svg logo();
 Svg scoreboard();

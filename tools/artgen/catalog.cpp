@@ -66,6 +66,7 @@ std::vector<Asset> catalog() {
     }
     add("ui/spinner.svg", [] { return spinner(); });
     add("ui/slider_track.svg", [] { return sliderTrack(); });
+    add("ui/slider_fill.svg", [] { return sliderFill(); });
     add("ui/slider_knob.svg", [] { return sliderKnob(); });
     add("ui/logo.svg", [] { return logo(); });
     add("ui/scoreboard.svg", [] { return scoreboard(); });

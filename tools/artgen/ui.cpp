@@ -264,6 +264,18 @@ Svg sliderTrack() {
     return svg;
 }
 
+// The part of the groove left of the knob: the track's shape, lit up. The
+// drawer cuts it at the knob rather than squeezing it, so it matches the
+// track's size exactly.
+Svg sliderFill() {
+    Svg svg(600, 40);
+    const std::string glow = svg.linear(0, 0, 0, 1,
+                                        {{0, Rgb::hex(0x7cd4ff)}, {0.55, Rgb::hex(0x2a8ff0)}, {1, Rgb::hex(0x1c5fc0)}});
+    svg.rect(4, 6, 592, 26, fillStroke(glow, kInk.str(), 3), 13);
+    svg.rect(14, 10, 572, 6, fill(kWhite, 0.45), 3);
+    return svg;
+}
+
 Svg sliderKnob() {
     Svg svg(64, 64);
     svg.circle(32, 35, 27, fill(Rgb{0, 0, 0}, 0.35));
