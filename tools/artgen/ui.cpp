@@ -235,14 +235,14 @@ Svg touchControl(const std::string& symbol) {
     return svg;
 }
 
-Svg spinner() {
+Svg spinner(bool clockwise) {
     Svg svg(128, 128);
     constexpr int kDots = 12;
     for (int i = 0; i < kDots; ++i) {
-        // Growing and brightening clockwise, so the head of the ring is obvious
-        // and the rotation reads at a glance.
+        // Growing and brightening in the direction it turns, so the head of
+        // the ring is obvious and the rotation reads at a glance.
         const double t = static_cast<double>(i) / (kDots - 1);
-        const double a = (-90 + 30.0 * i) * kPi / 180;
+        const double a = (-90 + (clockwise ? 30.0 : -30.0) * i) * kPi / 180;
         const double r = 3.5 + 7 * t;
         const double x = 64 + 46 * std::cos(a);
         const double y = 64 + 46 * std::sin(a);
