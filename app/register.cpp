@@ -9,7 +9,6 @@
 
 #include "match/ball.h"
 #include "match/game_controller.h"
-#include "match/scene_link.h"
 #include "match/self_destruct.h"
 #include "match/sensors.h"
 #include "platform/registry.h"
@@ -47,8 +46,6 @@ void RegisterMatch(ComponentRegistry& r) {
   r.Register<BallBehind>();
   r.Register<netHeadAI>();
   r.Register<netHeadPlayer>();
-  // Temporary: the menu's play button until the shell's navigation exists.
-  r.Register<SceneLink>().Handler("Open", &SceneLink::Open);
 }
 
 void RegisterPlayers(ComponentRegistry& r) {

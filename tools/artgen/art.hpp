@@ -51,8 +51,10 @@ Svg button(Rgb base);
 Svg panel();
 Svg iconButton(const std::string& symbol);
 Svg touchControl(const std::string& symbol);
-Svg spinner();
+/// A ring of dots whose head leads the way it turns.
+Svg spinner(bool clockwise);
 Svg sliderTrack();
+Svg sliderFill();
 Svg sliderKnob();
 Svg logo();
 Svg scoreboard();

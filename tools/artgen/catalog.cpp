@@ -64,8 +64,11 @@ std::vector<Asset> catalog() {
         const std::string name(control);
         add("ui/" + name + ".svg", [name] { return touchControl(name); });
     }
-    add("ui/spinner.svg", [] { return spinner(); });
+    add("ui/spinner.svg", [] { return spinner(true); });
+    // The menu's loading screen turns its spinner the other way.
+    add("ui/spinner_ccw.svg", [] { return spinner(false); });
     add("ui/slider_track.svg", [] { return sliderTrack(); });
+    add("ui/slider_fill.svg", [] { return sliderFill(); });
     add("ui/slider_knob.svg", [] { return sliderKnob(); });
     add("ui/logo.svg", [] { return logo(); });
     add("ui/scoreboard.svg", [] { return scoreboard(); });

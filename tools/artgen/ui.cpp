@@ -235,14 +235,14 @@ Svg touchControl(const std::string& symbol) {
     return svg;
 }
 
-Svg spinner() {
+Svg spinner(bool clockwise) {
     Svg svg(128, 128);
     constexpr int kDots = 12;
     for (int i = 0; i < kDots; ++i) {
-        // Growing and brightening clockwise, so the head of the ring is obvious
-        // and the rotation reads at a glance.
+        // Growing and brightening in the direction it turns, so the head of
+        // the ring is obvious and the rotation reads at a glance.
         const double t = static_cast<double>(i) / (kDots - 1);
-        const double a = (-90 + 30.0 * i) * kPi / 180;
+        const double a = (-90 + (clockwise ? 30.0 : -30.0) * i) * kPi / 180;
         const double r = 3.5 + 7 * t;
         const double x = 64 + 46 * std::cos(a);
         const double y = 64 + 46 * std::sin(a);
@@ -261,6 +261,18 @@ Svg sliderTrack() {
     svg.rect(4, 6, 592, 26, fillStroke(groove, kInk.str(), 3), 13);
     svg.rect(12, 10, 576, 5, fill(Rgb{0, 0, 0}, 0.35), 2.5);
     svg.rect(12, 26, 576, 2.5, fill(kWhite, 0.22), 1.25);
+    return svg;
+}
+
+// The part of the groove left of the knob: the track's shape, lit up. The
+// drawer cuts it at the knob rather than squeezing it, so it matches the
+// track's size exactly.
+Svg sliderFill() {
+    Svg svg(600, 40);
+    const std::string glow = svg.linear(0, 0, 0, 1,
+                                        {{0, Rgb::hex(0x7cd4ff)}, {0.55, Rgb::hex(0x2a8ff0)}, {1, Rgb::hex(0x1c5fc0)}});
+    svg.rect(4, 6, 592, 26, fillStroke(glow, kInk.str(), 3), 13);
+    svg.rect(14, 10, 572, 6, fill(kWhite, 0.45), 3);
     return svg;
 }
 
