@@ -2,6 +2,7 @@
 // process (these machines are shared and noisy, so only ratios mean much), and
 // printed beside its budget. Run by ./bench, never by ./test.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -229,6 +230,12 @@ void DrawnFrame() {
     ratios.push_back(frameMs.back() / bareMs.back());
     drawShare.push_back(draw / (update + draw) * 100);
     allocs.push_back(static_cast<double>(a) / kBatch);
+  }
+  // A warm frame (drawn from the copies made at drawn size) to look at.
+  if (const char* shot = std::getenv("KICKABOUT_FIGURES_FRAME")) {
+    drawer.Draw(*e, screen);
+    SDL_RenderPresent(soft.renderer);
+    IMG_SavePNG(soft.surface, shot);
   }
   SDL_DestroyTexture(tex);
   Report("drawn frame (update + drawing), software 1920x1080", Median(frameMs), "ms");

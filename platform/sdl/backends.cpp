@@ -3,7 +3,14 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#if KICKABOUT_HAVE_LIBPNG
+#include <png.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -61,13 +68,91 @@ SdlLibraries::~SdlLibraries() {
   }
 }
 
+namespace {
+
+#if KICKABOUT_HAVE_LIBPNG
+void PngError(png_structp png, png_const_charp message) {
+  auto* why = static_cast<std::string*>(png_get_error_ptr(png));
+  if (why) *why = message ? message : "libpng failed";
+  std::longjmp(png_jmpbuf(png), 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+/// Writes an ARGB8888 surface as an RGB PNG. A screenshot is opaque and made
+/// to be looked at soon, so it is compressed at the fastest level: IMG_SavePNG
+/// takes several times as long for a file a little smaller. Nothing here may
+/// need a destructor: libpng leaves by longjmp.
+bool WritePngRgb(SDL_Surface* argb, std::FILE* out, std::string* why) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, PngError, PngWarning);
+  if (!png) {
+    *why = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (why->empty()) *why = "libpng failed";
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(argb->w), static_cast<png_uint_32>(argb->h), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  // ARGB8888 is a 32-bit word: B, G, R, A in memory on little-endian machines.
+  if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  } else {
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+  }
+  for (int y = 0; y < argb->h; ++y)
+    png_write_row(png, static_cast<png_const_bytep>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+#endif
+
+/// Writes `surface` as a PNG at `path`; false with the reason in `why`.
+bool WritePng(SDL_Surface* surface, const std::filesystem::path& path, std::string* why) {
+#if KICKABOUT_HAVE_LIBPNG
+  SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                          ? surface
+                          : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) {
+    *why = SDL_GetError();
+    return false;
+  }
+  const bool locked = SDL_MUSTLOCK(argb) && SDL_LockSurface(argb) == 0;
+  std::FILE* out = std::fopen(path.string().c_str(), "wb");
+  bool ok = out != nullptr;
+  if (!ok) *why = std::strerror(errno);
+  else ok = WritePngRgb(argb, out, why);
+  if (out && std::fclose(out) != 0 && ok) {
+    *why = std::strerror(errno);
+    ok = false;
+  }
+  if (locked) SDL_UnlockSurface(argb);
+  if (argb != surface) SDL_FreeSurface(argb);
+  return ok;
+#else
+  if (IMG_SavePNG(surface, path.string().c_str()) == 0) return true;
+  *why = IMG_GetError();
+  return false;
+#endif
+}
+
+}  // namespace
+
 bool SavePng(SDL_Surface* surface, const std::filesystem::path& file, std::string* error) {
   // Written aside and renamed, so a failed write never leaves half a picture
   // under the real name.
   std::filesystem::path tmp = file;
   tmp += ".part";
-  if (IMG_SavePNG(surface, tmp.string().c_str()) != 0) {
-    *error = std::string("cannot write ") + file.string() + ": " + IMG_GetError();
+  if (std::string why; !WritePng(surface, tmp, &why)) {
+    *error = std::string("cannot write ") + file.string() + ": " + why;
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
     return false;

@@ -35,10 +35,13 @@ constexpr Color kOutlineColor{18, 18, 24, 255};
 
 bool IsSvg(const std::string& path) {
   if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".svg";
+  const char* ext = path.data() + path.size() - 4;
+  return ext[0] == '.' && std::tolower(static_cast<unsigned char>(ext[1])) == 's' &&
+         std::tolower(static_cast<unsigned char>(ext[2])) == 'v' && std::tolower(static_cast<unsigned char>(ext[3])) == 'g';
 }
+
+/// Fitted copies nobody drew for this many frames are let go.
+constexpr std::uint64_t kEvictFittedAfterFrames = 30;
 
 std::uint8_t Scale8(std::uint8_t v, float f) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(v * f), 0L, 255L));
@@ -63,7 +66,18 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 }  // namespace
 
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log)
-    : renderer_(renderer), assets_(assets), log_(log) {}
+    : renderer_(renderer), assets_(assets), log_(log) {
+  SDL_RendererInfo info;
+  fitToSize_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+               (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+}
+
+int SceneDrawer::PathId(const std::string& path) {
+  if (auto it = pathIds_.find(path); it != pathIds_.end()) return it->second;
+  const int id = static_cast<int>(pathIds_.size()) + 1;
+  pathIds_.emplace(path, id);
+  return id;
+}
 
 void SceneDrawer::LoadFailed(const std::string& what, const std::string& path) {
   if (!failed_.insert(path).second) return;
@@ -260,6 +274,29 @@ SurfacePtr DecodeImage(const std::filesystem::path& file) {
   return SurfacePtr(rw ? IMG_Load_RW(rw, 1) : nullptr);
 }
 
+/// Whether every pixel of a surface is fully opaque. Palettes and colour keys
+/// count as see-through without a look: the game's art has none.
+bool IsOpaque(SDL_Surface* s) {
+  const SDL_PixelFormat* f = s->format;
+  if (SDL_ISPIXELFORMAT_INDEXED(f->format) || SDL_HasColorKey(s)) return false;
+  if (f->Amask == 0) return true;
+  if (f->BytesPerPixel != 4) return false;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+  bool opaque = true;
+  const Uint32 mask = f->Amask;
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      if ((row[x] & mask) != mask) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  return opaque;
+}
+
 /// A sprite texture, smoothed when scaled.
 TexturePtr Upload(SDL_Renderer* renderer, SDL_Surface* surface) {
   TexturePtr tex(SDL_CreateTextureFromSurface(renderer, surface));
@@ -337,7 +374,7 @@ float SceneDrawer::NaturalAspect(const std::string& path) {
 }
 
 const SceneDrawer::Tex* SceneDrawer::Prerendered(const std::string& svgPath) {
-  const std::string key = svgPath + "#prerendered";
+  const SpriteKey key{PathId(svgPath), SpriteKey::kPrerendered};
   if (const Tex* t = sprites_.Find(key, frame_)) return t;
   const std::string png = PrerenderedPath(svgPath);
   SurfacePtr surface;
@@ -355,12 +392,12 @@ const SceneDrawer::Tex* SceneDrawer::Prerendered(const std::string& svgPath) {
     prerendered_[svgPath] = {0, 0};
     return nullptr;
   }
-  return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_);
+  return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_, IsOpaque(surface.get()));
 }
 
 const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, float ph) {
   if (path.empty() || failed_.count(path)) return nullptr;
-  std::string key = path;
+  SpriteKey key{PathId(path), SpriteKey::kFile};
   int rasterW = 0, rasterH = 0;
   const bool svg = IsSvg(path);
   if (svg) {
@@ -376,8 +413,8 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     const float largest = std::max(v, other);
     if (largest > kMaxRaster) v = std::max(1.0f, std::floor(v * kMaxRaster / largest));
     (byWidth ? rasterW : rasterH) = static_cast<int>(v);
-    key += byWidth ? "#w" : "#h";
-    key += std::to_string(static_cast<int>(v));
+    key.kind = byWidth ? SpriteKey::kByWidth : SpriteKey::kByHeight;
+    key.w = static_cast<int>(v);
     // The build's drawing serves from half to one and a half times its size:
     // smaller would shimmer, larger would blur, and the SVG does those sizes.
     const auto [nw, nh] = PrerenderedSize(path);
@@ -401,7 +438,37 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     LoadFailed("sprite", path);
     return nullptr;
   }
-  return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_);
+  return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_, IsOpaque(surface.get()));
+}
+
+const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& base, int w, int h) {
+  if (!fitToSize_ || w <= 0 || h <= 0 || w > kMaxRaster || h > kMaxRaster) return nullptr;
+  if (w == base.w && h == base.h) return nullptr;  // the picture is that size already
+  const SpriteKey key{PathId(path), SpriteKey::kFitted, w, h};
+  if (const Tex* t = fitted_.Find(key, frame_)) return t;
+  auto [asked, fresh] = fittedAsked_.try_emplace(key, frame_);
+  const bool steady = !fresh && asked->second + 1 == frame_;
+  asked->second = frame_;
+  if (!steady) return nullptr;
+  // The renderer scales it, once, exactly as it would every frame.
+  TexturePtr tex(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+  if (!tex) return nullptr;
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  if (SDL_SetRenderTarget(renderer_, tex.get()) != 0) return nullptr;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  SDL_Texture* src = base.texture.get();
+  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(src, 255, 255, 255);
+  SDL_SetTextureAlphaMod(src, 255);
+  const bool drawn = SDL_RenderCopy(renderer_, src, nullptr, nullptr) == 0;
+  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(renderer_, target);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (!drawn) return nullptr;
+  SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+  return fitted_.Add(key, std::move(tex), w, h, frame_, base.opaque);
 }
 
 TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
@@ -427,8 +494,7 @@ TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
 const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, int outline) {
   const std::uint32_t rgb = (std::uint32_t{t.color.r} << 16) | (std::uint32_t{t.color.g} << 8) | t.color.b;
   const int style = (t.bold ? 1 : 0) | (static_cast<int>(t.align) << 1);
-  const auto key = std::make_tuple(t.text(), pixelSize, rgb, style, outline);
-  if (const Tex* cached = texts_.Find(key, frame_)) return cached;
+  if (const Tex* cached = texts_.Find(TextKeyView{t.text(), pixelSize, rgb, style, outline}, frame_)) return cached;
   const bool multiline = t.text().find('\n') != std::string::npos;
   const int wrapAlign = t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                         : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
@@ -456,30 +522,30 @@ const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, i
   TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, face.get()));
   if (!tex) return nullptr;
   SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-  return texts_.Add(key, std::move(tex), face->w, face->h, frame_);
+  return texts_.Add(TextKey{t.text(), pixelSize, rgb, style, outline}, std::move(tex), face->w, face->h, frame_);
 }
 
 void SceneDrawer::Blit(const Screen& screen, SDL_Texture* tex, const SDL_Rect* src, const Rect& canvasRect,
-                       float degrees, Color color, bool flipX) {
+                       float degrees, Color color, bool flipX, bool opaque) {
   if (!tex) {
     tex = White();
     src = nullptr;
+    opaque = false;
   }
   if (!tex || color.a == 0 || !(canvasRect.w > 0) || !(canvasRect.h > 0)) return;
   const Rect p = screen.CanvasToPixels(canvasRect);
   const SDL_FRect dst{p.x, p.y, p.w, p.h};
   SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(tex, color.a);
+  SDL_SetTextureBlendMode(tex, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   // SDL turns clockwise on a y-down screen; the game's angles run counter-clockwise.
   SDL_RenderCopyExF(renderer_, tex, src, &dst, -degrees, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
 void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
-  struct Item {
-    const SpriteRenderer* r;
-    const GameObject* o;
-  };
-  std::vector<Item> items;
+  using Item = WorldItem;
+  std::vector<Item>& items = worldItems_;
+  items.clear();
   for (const auto& o : engine.objects()) {
     if (o->pendingRemoval() || !o->activeInHierarchy()) continue;
     for (const auto& c : o->components())
@@ -495,9 +561,26 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
     const float w = size.x * kPixelsPerUnit, h = size.y * kPixelsPerUnit;
     if (!(w > 0) || !(h > 0)) continue;
     const Vec2 c = screen.WorldToCanvas(at);
+    const Rect canvasRect{c.x - w / 2, c.y - h / 2, w, h};
+    const float degrees = it.o->rotation();
+    const bool upright = std::fmod(degrees, 360.0f) == 0;
+    // Off screen (turned, it reaches no further than its diagonal): nothing to
+    // draw, and nothing to rasterise for it.
+    Rect px = screen.CanvasToPixels(canvasRect);
+    if (!upright) {
+      const float d = std::hypot(px.w, px.h);
+      px = {px.x + px.w / 2 - d / 2, px.y + px.h / 2 - d / 2, d, d};
+    }
+    if (!(px.x < screen.pixelWidth && px.y < screen.pixelHeight && px.x + px.w > 0 && px.y + px.h > 0)) continue;
     const Tex* t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
     if (!t) continue;
-    Blit(screen, t->texture.get(), nullptr, {c.x - w / 2, c.y - h / 2, w, h}, it.o->rotation(), it.r->color, it.r->flipX);
+    // Drawn upright and unflipped, a copy at the drawn size turns every frame's
+    // scaling into a plain copy. SDL draws the rectangle's whole pixels.
+    if (upright && !it.r->flipX) {
+      const Rect exact = screen.CanvasToPixels(canvasRect);
+      if (const Tex* f = Fitted(it.r->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h))) t = f;
+    }
+    Blit(screen, t->texture.get(), nullptr, canvasRect, degrees, it.r->color, it.r->flipX, t->opaque);
   }
 }
 
@@ -548,18 +631,17 @@ void SceneDrawer::DrawText(const Screen& screen, const Text& t, const Rect& r, f
 void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
   // Each element is laid out in its parent's rectangle as drawn, so whatever
   // sits on a pressed button shrinks and darkens with it.
-  struct Visual {
-    Rect rect;
-    float shade = 1, alpha = 1;
-  };
-  std::unordered_map<const GameObject*, Visual> drawn;
+  using Visual = UiVisual;
+  std::vector<std::pair<const GameObject*, Visual>>& drawn = uiDrawn_;
+  drawn.clear();
   for (const auto& op : engine.objects()) {
     const GameObject& o = *op;
     if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
     Visual parent{RootRect(*o.ui(), screen)};
     if (const GameObject* p = o.parent(); p && p->ui()) {
-      auto it = drawn.find(p);
-      if (it == drawn.end()) continue;  // the parent was not drawn, so neither is this
+      // Parents come before their children, mostly just before.
+      auto it = std::find_if(drawn.rbegin(), drawn.rend(), [p](const auto& d) { return d.first == p; });
+      if (it == drawn.rend()) continue;  // the parent was not drawn, so neither is this
       parent = it->second;
     }
     Visual v = parent;
@@ -573,7 +655,7 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
         v.shade *= kPressedShade;
       }
     }
-    drawn[&o] = v;
+    drawn.emplace_back(&o, v);
 
     for (const auto& c : o.components()) {
       if (!c->enabled()) continue;
@@ -591,7 +673,11 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
         if (!t) continue;
         const SDL_Rect src = TexelRect(fp.part, t->w, t->h);
         const bool whole = src.x == 0 && src.y == 0 && src.w == t->w && src.h == t->h;
-        Blit(screen, t->texture.get(), whole ? nullptr : &src, fp.dst, o.rotation(), color, false);
+        if (whole && std::fmod(o.rotation(), 360.0f) == 0) {
+          const Rect exact = screen.CanvasToPixels(fp.dst);
+          if (const Tex* f = Fitted(im->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h))) t = f;
+        }
+        Blit(screen, t->texture.get(), whole ? nullptr : &src, fp.dst, o.rotation(), color, false, t->opaque);
       } else if (auto* sl = dynamic_cast<const Slider*>(c.get())) {
         DrawSlider(screen, *sl, v.rect, v.shade);
       } else if (auto* tx = dynamic_cast<const Text*>(c.get())) {
@@ -609,6 +695,13 @@ void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
   sprites_.Evict(frame_, kEvictAfterFrames);
+  fitted_.Evict(frame_, kEvictFittedAfterFrames);
+  if (fittedAsked_.size() > 64) {
+    for (auto it = fittedAsked_.begin(); it != fittedAsked_.end();) {
+      if (it->second + kEvictFittedAfterFrames < frame_) it = fittedAsked_.erase(it);
+      else ++it;
+    }
+  }
   texts_.Evict(frame_, kEvictAfterFrames);
 }
 

@@ -457,5 +457,35 @@ TEST_F(DrawTest, SvgsThatNanosvgCannotSizeAreTurnedAwayWithoutLeaking) {
     EXPECT_EQ(LogCount("Cannot load sprite \"sprites/unsized" + std::to_string(i) + ".svg\""), 1) << files[i];
 }
 
+
+// Pictures drawn at one size frame after frame are copied once at that size
+// and opaque ones drawn without blending; what shows must not change with it.
+TEST_F(DrawTest, LaterFramesLookLikeTheFirst) {
+  f.dir.Write("sprites/seethrough.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"
+              R"(<rect x="0" y="0" width="64" height="64" fill="#ffffff" fill-opacity="0.5"/></svg>)");
+  f.Load("Shot", R"({"objects": [
+    {"name": "Halves", "position": [-3, 0], "sprite": {"image": "sprites/halves.svg", "size": [7.3, 5.1]}},
+    {"name": "Veil", "position": [-2, 1], "sprite": {"image": "sprites/seethrough.svg", "size": [3.7, 3.7], "order": 1}},
+    {"name": "Tinted", "position": [4, -2], "sprite": {"image": "sprites/white.svg", "size": [2.5, 2.5], "color": [0, 255, 0, 128]}},
+    {"name": "Edge", "position": [9, 4], "sprite": {"image": "sprites/blue.svg", "size": [3, 3]}},
+    {"name": "Panel", "ui": {"anchor": [1, 1], "pivot": [1, 1], "size": [333, 211]}, "image": {"sprite": "sprites/halves.svg"}}
+  ]})");
+  HeadlessBackend backend(60);
+  const Picture first = Shot(backend, "first.png");
+  Shot(backend, "second.png");
+  const Picture third = Shot(backend, "third.png");
+  ASSERT_TRUE(first.s && third.s);
+  int differing = 0;
+  for (int y = 0; y < first.h(); y += 3)
+    for (int x = 0; x < first.w(); x += 3) {
+      const SDL_Color a = first.At(x, y), b = third.At(x, y);
+      if (!Near(b, a.r, a.g, a.b, 2)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(Near(third.At(960 - 3 * 108 - 150, 540 + 100), 255, 0, 0)) << "the opaque picture shows";
+  EXPECT_TRUE(Near(third.At(960 + 4 * 108, 540 + 2 * 108), 0, 128, 0, 8)) << "the tinted one still blends";
+}
+
 }  // namespace
 }  // namespace kick
