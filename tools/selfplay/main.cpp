@@ -22,14 +22,15 @@ namespace {
 using kick::selfplay::MatchReport;
 
 constexpr const char* kUsage =
-    "usage: selfplay [--matches N] [--seed S] [--scene NAME] [--assets DIR] [--shots DIR] [--quiet] [--trace]\n"
+    "usage: selfplay [--matches N] [--seed S] [--scene NAME] [--assets DIR] [--shots DIR] [--quiet] [--trace | --trace-every N]\n"
     "  --matches N   matches to play, 1 to 10000 (default 50)\n"
     "  --seed S      seed of the first match; match i plays with S + i (default 1)\n"
     "  --scene NAME  the match scene (default Game)\n"
     "  --assets DIR  the built asset folder (default: this build's)\n"
     "  --shots DIR   save the first jump, header, push and goal as play-<moment>.png there\n"
     "  --quiet       no line per match, only the summary\n"
-    "  --trace       print where the ball and both characters are every quarter second\n";
+    "  --trace       print where the ball and both characters are every quarter second\n"
+    "  --trace-every N  the same every N frames\n";
 
 struct Args {
   int matches = 50;
@@ -39,6 +40,7 @@ struct Args {
   std::filesystem::path shots;
   bool quiet = false;
   bool trace = false;
+  int traceEvery = 15;
 };
 
 template <class T>
@@ -63,6 +65,9 @@ std::optional<Args> Parse(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       std::exit(0);
     } else if (arg == "--trace") {
+      a.trace = true;
+    } else if (arg == "--trace-every") {
+      if (!(val = value()) || !ParseNumber<int>(*val, 1, 100000, &a.traceEvery)) return std::nullopt;
       a.trace = true;
     } else if (arg == "--quiet") {
       a.quiet = true;
@@ -163,6 +168,7 @@ int main(int argc, char** argv) {
   config.assets = args->assets;
   config.scene = args->scene;
   if (args->trace) config.trace = stdout;
+  config.traceEvery = args->traceEvery;
 
   std::unique_ptr<kick::HeadlessBackend> camera;
   std::set<kick::selfplay::Moment> taken;
@@ -203,6 +209,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "selfplay: match with seed %llu: %s\n", static_cast<unsigned long long>(seed), ex.what());
       return 1;
     }
+    if (args->trace)
+      for (const auto& note : r.incidents.notes)
+        std::printf("  at %6.2f s: %s (%.2f, %.2f)\n", note.time, note.what, note.at.x, note.at.y);
     if (!args->quiet) {
       const auto& in = r.incidents;
       const int off = in.offPitch[0] + in.offPitch[1] + in.offPitch[2];

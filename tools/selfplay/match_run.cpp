@@ -17,6 +17,7 @@
 #include "platform/physics.h"
 #include "platform/sound.h"
 #include "players/ai.h"
+#include "players/player.h"
 #include "tools/selfplay/controls.h"
 #include "tools/selfplay/policy.h"
 
@@ -102,7 +103,7 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
   Body& ball = BodyIn(ballObj);
   Body& me = BodyIn(meObj);
   Body& foe = BodyIn(foeObj);
-  Component* computer = foeObj.GetComponent<AI>();
+  AI* computer = foeObj.GetComponent<AI>();
   if (!computer) throw std::runtime_error("\"AI\" has no AI component");
   GameObject& ballHitSound = Need(e, "SoundBallHit");
   GameObject& hurtSound = Need(e, "SoundHurt");
@@ -210,13 +211,16 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
         Piece{foeObj.position().xy(), foeHalf},
     };
     watch.Observe(dt, gc->playIsLive(), pieces);
-    if (config.trace && e.time().frame() % 15 == 0) {
+    if (config.trace && e.time().frame() % static_cast<std::uint64_t>(config.traceEvery) == 0) {
       const Vec2 b = pieces[kBall].at, p = pieces[kPerson].at, c = pieces[kComputer].at, bv = ball.velocity();
+      const Player& pc = *meObj.GetComponent<Player>();
       std::fprintf(config.trace,
-                   "%6.2f %-5s %d-%d ball (%6.2f %6.2f) v (%6.2f %6.2f)  person (%6.2f %6.2f)%s  computer (%6.2f %6.2f)%s\n",
+                   "%6.2f %-5s %d-%d ball (%6.2f %6.2f) v (%6.2f %6.2f)  person (%6.2f %6.2f) %s%s%s  "
+                   "computer (%6.2f %6.2f) %s%s%s\n",
                    t, gc->playIsLive() ? "live" : "pause", GameController::number_GoalsLeft,
-                   GameController::number_GoalsRight, b.x, b.y, bv.x, bv.y, p.x, p.y,
-                   controls.shown() ? "" : " thrown", c.x, c.y, computer->enabled() ? "" : " pushed");
+                   GameController::number_GoalsRight, b.x, b.y, bv.x, bv.y, p.x, p.y, pc.canShoot ? "S" : "-",
+                   pc.canPush ? "P" : "-", controls.shown() ? "" : " thrown", c.x, c.y, computer->canShootAI ? "S" : "-",
+                   computer->canHead ? "H" : "-", computer->enabled() ? "" : " pushed");
     }
 
     for (auto it = pending.begin(); it != pending.end();) {

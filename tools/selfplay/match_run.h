@@ -33,9 +33,10 @@ struct MatchConfig {
   std::filesystem::path assets;
   std::string scene = "Game";
   int fps = 60;
-  /// Where to write a line every quarter second of game time (positions and
+  /// Where to write a line every `traceEvery` frames (positions and
   /// velocities), to look at one match closely; none when null.
   std::FILE* trace = nullptr;
+  int traceEvery = 15;  // frames between trace lines
   /// Called a few frames after each moment, with the engine as it stands.
   std::function<void(Moment, Engine&)> onMoment;
 };

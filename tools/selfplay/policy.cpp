@@ -121,8 +121,20 @@ Intent HumanPolicy::Decide(const View& v) {
     jumpStartY_ = jumpTopY_ = v.me.y;
   }
 
-  const bool touching = std::fabs(v.foe.x - v.me.x) < 1.1f && std::fabs(v.foe.y - v.me.y) < 1.0f;
-  if (touching && grounded && Chance(pushWill_)) out.push = true;
+  // The opponent standing between the character and where it wants to be is
+  // jumped over, as people do, rather than run into.
+  const float toFoe = v.foe.x - v.me.x;
+  const bool foeInTheWay = out.run != 0 && toFoe * static_cast<float>(out.run) > 0 && std::fabs(toFoe) < 1.6f &&
+                           std::fabs(aim - v.me.x) > std::fabs(toFoe) && std::fabs(v.foe.y - v.me.y) < 1.0f;
+  if (!out.jump && grounded && foeInTheWay && Chance(jumpWill_)) {
+    out.jump = true;
+    jumping_ = true;
+    jumpStartY_ = jumpTopY_ = v.me.y;
+  }
+
+  // A push throws the opponent to the right, so it is worth it only from its left.
+  const bool touching = std::fabs(toFoe) < 1.1f && std::fabs(v.foe.y - v.me.y) < 1.0f;
+  if (touching && toFoe > 0 && grounded && !out.jump && Chance(pushWill_)) out.push = true;
 
   held_ = out;
   return out;

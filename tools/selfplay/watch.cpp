@@ -37,12 +37,14 @@ void MatchWatch::CloseStuck() {
   if (anchored_ && still_ >= kStuckSeconds) {
     out_.stuckSeconds += still_;
     ++out_.stuckSpells;
+    Note("ball stuck until here", anchor_);
   }
   anchored_ = false;
   still_ = 0;
 }
 
 void MatchWatch::Observe(double dt, bool live, const std::array<Piece, kWhoCount>& pieces) {
+  now_ += dt;
   const Piece& ball = pieces[kBall];
 
   // Off the pitch counts in every state of the match: nothing may ever get out.
@@ -52,22 +54,32 @@ void MatchWatch::Observe(double dt, bool live, const std::array<Piece, kWhoCount
     const bool off = p.at.x < bounds_.minX || p.at.x > bounds_.maxX || p.at.y < bounds_.minY ||
                      p.at.y > bounds_.maxY || p.bottom() < bounds_.groundY - bounds_.sink ||
                      !std::isfinite(p.at.x) || !std::isfinite(p.at.y);
-    if (off && !wasOff_[w]) ++out_.offPitch[w];
+    if (off && !wasOff_[w]) {
+      ++out_.offPitch[w];
+      Note(w == kBall ? "ball off the pitch" : w == kPerson ? "person off the pitch" : "computer off the pitch", p.at);
+    }
     wasOff_[w] = off;
     anyOff = anyOff || off;
   }
   if (anyOff) out_.offPitchSeconds += dt;
 
   auto onAnyRoof = [&](const Piece& p) { return OnRoof(p, roofs_[0]) || OnRoof(p, roofs_[1]); };
-  if (ballBar_.Step(onAnyRoof(ball), dt, kLingerSeconds)) ++out_.ballOnBar;
-  if (personBar_.Step(onAnyRoof(pieces[kPerson]), dt, kLingerSeconds)) ++out_.characterOnBar;
-  if (computerBar_.Step(onAnyRoof(pieces[kComputer]), dt, kLingerSeconds)) ++out_.characterOnBar;
-  const bool ballOnAHead = OnTopOf(ball, pieces[kPerson]) || OnTopOf(ball, pieces[kComputer]);
-  if (ballHead_.Step(ballOnAHead, dt, kLingerSeconds)) ++out_.ballOnHead;
-  if (personOnComputer_.Step(OnTopOf(pieces[kPerson], pieces[kComputer]), dt, kLingerSeconds))
-    ++out_.characterOnHead;
-  if (computerOnPerson_.Step(OnTopOf(pieces[kComputer], pieces[kPerson]), dt, kLingerSeconds))
-    ++out_.characterOnHead;
+  auto linger = [&](Spell& s, bool on, int& count, const char* what, Vec2 at) {
+    if (s.Step(on, dt, kLingerSeconds)) {
+      ++count;
+      Note(what, at);
+    }
+  };
+  const Piece& person = pieces[kPerson];
+  const Piece& computer = pieces[kComputer];
+  linger(ballBar_, onAnyRoof(ball), out_.ballOnBar, "ball on a crossbar", ball.at);
+  linger(personBar_, onAnyRoof(person), out_.characterOnBar, "person on a crossbar", person.at);
+  linger(computerBar_, onAnyRoof(computer), out_.characterOnBar, "computer on a crossbar", computer.at);
+  linger(ballHead_, OnTopOf(ball, person) || OnTopOf(ball, computer), out_.ballOnHead, "ball on a head", ball.at);
+  linger(personOnComputer_, OnTopOf(person, computer), out_.characterOnHead, "person on the computer's head",
+         person.at);
+  linger(computerOnPerson_, OnTopOf(computer, person), out_.characterOnHead, "computer on the person's head",
+         computer.at);
 
   if (!live) {
     // Goal pauses and the end do not count: the stopwatch starts again at kickoff.

@@ -3,6 +3,7 @@
 /// ball or a character leaving the pitch, and anything lying on a crossbar or
 /// on a character's head for too long.
 #include <array>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -34,6 +35,13 @@ struct Piece {
 
 enum Who { kBall, kPerson, kComputer, kWhoCount };
 
+/// One incident, for looking at a match closely.
+struct Note {
+  double time = 0;
+  const char* what = "";
+  Vec2 at;
+};
+
 struct Incidents {
   double liveSeconds = 0;
   /// Live play in stretches of 3 s or more in which the ball stayed within 0.1.
@@ -45,6 +53,7 @@ struct Incidents {
   /// Live play with the ball clear of the ground (more than half a unit up).
   double ballAirSeconds = 0;
   double ballTravel = 0;  // units the ball covered in live play
+  std::vector<Note> notes;
 };
 
 class MatchWatch {
@@ -70,6 +79,7 @@ class MatchWatch {
     bool Step(bool on, double dt, double limit);
   };
   void CloseStuck();
+  void Note(const char* what, Vec2 at) { out_.notes.push_back({now_, what, at}); }
 
   PitchBounds bounds_;
   std::array<Roof, 2> roofs_;
@@ -79,6 +89,7 @@ class MatchWatch {
   bool anchored_ = false;
   Vec2 anchor_;
   double still_ = 0;
+  double now_ = 0;
   bool haveLast_ = false;
   Vec2 last_;
 };
