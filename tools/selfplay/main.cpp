@@ -24,7 +24,7 @@ using kick::selfplay::MatchReport;
 constexpr const char* kUsage =
     "usage: selfplay [--matches N] [--seed S] [--scene NAME] [--assets DIR] [--shots DIR] [--quiet] [--trace | --trace-every N]\n"
     "  --matches N   matches to play, 1 to 10000 (default 50)\n"
-    "  --seed S      seed of the first match; match i plays with S + i (default 1)\n"
+    "  --seed S      seed of the first match; each further match takes the next one (default 1)\n"
     "  --scene NAME  the match scene (default Game)\n"
     "  --assets DIR  the built asset folder (default: this build's)\n"
     "  --shots DIR   save the first jump, header, push and goal as play-<moment>.png there\n"

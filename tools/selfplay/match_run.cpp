@@ -148,6 +148,10 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
   auto schedule = [&](Moment m, int framesLater) {
     if (config.onMoment) pending.push_back({m, static_cast<long>(e.time().frame()) + framesLater});
   };
+  // Pictures of open play: the person away from the goals, the ball close by.
+  auto inOpenPlay = [&] {
+    return std::fabs(meObj.position().x) < 6 && (ballObj.position().xy() - meObj.position().xy()).Length() < 3;
+  };
 
   bool computerWasShooting = false;
   int goalsSeen = 0;
@@ -172,11 +176,11 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
     }
     if (Plays(hurtSound) > hurtBefore) {
       ++rep.pushes;
-      schedule(Moment::Push, 8);
+      if (std::fabs(meObj.position().x) < 6) schedule(Moment::Push, 8);
     }
     if (me.velocity().y > vyBefore + 5) {
       ++rep.jumps;
-      schedule(Moment::Jump, 14);
+      if (inOpenPlay()) schedule(Moment::Jump, 14);
     }
 
     const int hitsMid = Plays(ballHitSound), hurtMid = Plays(hurtSound);
@@ -197,7 +201,7 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
     if (std::fabs(nowVel.x - headed.x) < 0.03f * headed.x && std::fabs(nowVel.y - headed.y) < 0.6f &&
         (ballVelBefore - nowVel).Length() > 0.5f) {
       ++rep.headers;
-      schedule(Moment::Header, 4);
+      if (inOpenPlay()) schedule(Moment::Header, 2);
     }
     const int goals = GameController::number_GoalsLeft + GameController::number_GoalsRight;
     if (goals > goalsSeen) {
@@ -215,17 +219,18 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
       const Vec2 b = pieces[kBall].at, p = pieces[kPerson].at, c = pieces[kComputer].at, bv = ball.velocity();
       const Player& pc = *meObj.GetComponent<Player>();
       std::fprintf(config.trace,
-                   "%6.2f %-5s %d-%d ball (%6.2f %6.2f) v (%6.2f %6.2f)  person (%6.2f %6.2f) %s%s%s  "
+                   "%6.2f %-5s %d-%d ball (%6.2f %6.2f) v (%6.2f %6.2f)  person (%6.2f %6.2f) %s%s%s%s  "
                    "computer (%6.2f %6.2f) %s%s%s\n",
                    t, gc->playIsLive() ? "live" : "pause", GameController::number_GoalsLeft,
                    GameController::number_GoalsRight, b.x, b.y, bv.x, bv.y, p.x, p.y, pc.canShoot ? "S" : "-",
-                   pc.canPush ? "P" : "-", controls.shown() ? "" : " thrown", c.x, c.y, computer->canShootAI ? "S" : "-",
+                   pc.canPush ? "P" : "-", FirstCollider(meObj).isTrigger() ? "T" : "-", controls.shown() ? "" : " thrown", c.x, c.y, computer->canShootAI ? "S" : "-",
                    computer->canHead ? "H" : "-", computer->enabled() ? "" : " pushed");
     }
 
     for (auto it = pending.begin(); it != pending.end();) {
       if (static_cast<long>(e.time().frame()) >= it->frame) {
-        config.onMoment(it->moment, e);
+        // A moment of play overtaken by a goal is left for a later one.
+        if (it->moment == Moment::Goal || gc->playIsLive()) config.onMoment(it->moment, e);
         it = pending.erase(it);
       } else {
         ++it;
