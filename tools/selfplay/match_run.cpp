@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <memory>
-#include <optional>
+#include <array>
 #include <stdexcept>
 #include <vector>
 
@@ -95,7 +94,8 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
   const float dt = 1.0f / static_cast<float>(config.fps);
   e.Frame(dt);
 
-  GameController* gc = GameController::instance.get();
+  const Ref<GameController> controller = GameController::instance;
+  GameController* gc = controller.get();
   if (!gc) throw std::runtime_error("the match scene has no GameController");
   GameObject& ballObj = Need(e, "Ball");
   GameObject& meObj = Need(e, "Player");
@@ -171,9 +171,7 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
     const int hitsBefore = Plays(ballHitSound), hurtBefore = Plays(hurtSound);
     const float vyBefore = me.velocity().y;
     controls.Apply(want);
-    if (Plays(ballHitSound) > hitsBefore) {
-      ++rep.shots;
-    }
+    if (Plays(ballHitSound) > hitsBefore) ++rep.shots;
     if (Plays(hurtSound) > hurtBefore) {
       ++rep.pushes;
       if (std::fabs(meObj.position().x) < 6) schedule(Moment::Push, 8);
@@ -188,6 +186,8 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
     const float foeVyBefore = foe.velocity().y;
     e.Frame(dt);
     t += dt;
+    // Only a scene change takes the controller away, and every object with it.
+    if (!controller) throw std::runtime_error("the match scene was left before the final whistle");
 
     const bool computerShooting = Plays(ballHitSound) > hitsMid;
     if (computerShooting && !computerWasShooting) ++rep.computerShots;
@@ -222,9 +222,10 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
                    "%6.2f %-5s %d-%d ball (%6.2f %6.2f) v (%6.2f %6.2f)  person (%6.2f %6.2f) %s%s%s%s  "
                    "computer (%6.2f %6.2f) %s%s%s\n",
                    t, gc->playIsLive() ? "live" : "pause", GameController::number_GoalsLeft,
-                   GameController::number_GoalsRight, b.x, b.y, bv.x, bv.y, p.x, p.y, pc.canShoot ? "S" : "-",
-                   pc.canPush ? "P" : "-", FirstCollider(meObj).isTrigger() ? "T" : "-", controls.shown() ? "" : " thrown", c.x, c.y, computer->canShootAI ? "S" : "-",
-                   computer->canHead ? "H" : "-", computer->enabled() ? "" : " pushed");
+                   GameController::number_GoalsRight, b.x, b.y, bv.x, bv.y, p.x, p.y,  //
+                   pc.canShoot ? "S" : "-", pc.canPush ? "P" : "-", FirstCollider(meObj).isTrigger() ? "T" : "-",
+                   controls.shown() ? "" : " thrown", c.x, c.y,  //
+                   computer->canShootAI ? "S" : "-", computer->canHead ? "H" : "-", computer->enabled() ? "" : " pushed");
     }
 
     for (auto it = pending.begin(); it != pending.end();) {
