@@ -134,6 +134,9 @@ TEST(PushZone, ASecondPushWhileStillThrownGivesControlBackAtTheFirstEndAndStopsA
   m.IntoTheZone();
   const long second = m.FrameWhen([&] { return m.hurts() == 2; }, 0.1);
   ASSERT_GT(second, 0) << "the re-armed zone did not fire while the person was thrown";
+  // Well away from the zone from now on, however far the second throw carried it,
+  // so the zone re-arming again after its short recharge finds nobody to push.
+  m.Obj("Player").SetPosition({-6.51f, -2.264093f, 0});
 
   EXPECT_EQ(m.FrameWhen([&] { return m.player().enabled(); }, 2), first + n);
   EXPECT_TRUE(m.controlsShown());
