@@ -10,6 +10,7 @@
 #include "platform/object.h"
 #include "platform/sdl/mixer_audio.h"
 #include "platform/sound.h"
+#include "tests/support/env_var.h"
 #include "tests/support/test_engine.h"
 
 namespace kick {
@@ -24,23 +25,7 @@ std::string Wav(int samples) {
          u16(16) + "data" + u32(data) + std::string(data, '\0');
 }
 
-/// Sets an environment variable for one test and puts the old value back.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = SDL_getenv(name)) old_ = old;
-    if (value) SDL_setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) SDL_setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::EnvVar;
 
 bool HasAudioDriver(const char* name) {
   for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)

@@ -21,27 +21,13 @@
 #include "platform/sdl/backends.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "tests/support/env_var.h"
 #include "tests/support/test_engine.h"
 
 namespace kick {
 namespace {
 
-/// Sets an environment variable for one test and puts the old value back.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = SDL_getenv(name)) old_ = old;
-    SDL_setenv(name, value, 1);
-  }
-  ~EnvVar() {
-    if (old_) SDL_setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::EnvVar;
 
 bool HasVideoDriver(const char* name) {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
