@@ -26,12 +26,14 @@ TEST(Tutorial, StatesThePushTimesTheMatchUses) {
   const float playerDelay = engine.Find("Player")->GetComponent<Player>()->delay;
   const Push* push = engine.Find("PushZoneAI")->GetComponent<Push>();
   ASSERT_NE(push, nullptr);
+  // Read before the load: the match's objects go with it.
+  const float thrown = push->delay, recharge = push->recharge;
   ASSERT_TRUE(engine.LoadSceneNow("Tutorial"));
   const std::string yours = engine.Find("RulePush")->GetComponent<Text>()->text();
   const std::string theirs = engine.Find("RulePushed")->GetComponent<Text>()->text();
   EXPECT_NE(yours.find(Seconds(playerDelay) + " second"), std::string::npos) << yours;
-  EXPECT_NE(theirs.find(Seconds(push->delay) + " second"), std::string::npos) << theirs;
-  EXPECT_NE(theirs.find("recharges in " + Seconds(push->recharge)), std::string::npos) << theirs;
+  EXPECT_NE(theirs.find(Seconds(thrown) + " second"), std::string::npos) << theirs;
+  EXPECT_NE(theirs.find("recharges in " + Seconds(recharge)), std::string::npos) << theirs;
 }
 
 }  // namespace
