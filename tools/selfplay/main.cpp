@@ -18,6 +18,7 @@
 
 #include "platform/sdl/backends.h"
 #include "tools/selfplay/match_run.h"
+#include "tools/selfplay/soak.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ using kick::selfplay::MatchReport;
 
 constexpr const char* kUsage =
     "usage: selfplay [--matches N] [--seed S] [--scene NAME] [--assets DIR] [--shots DIR] [--quiet] [--trace | --trace-every N]\n"
+    "       selfplay --soak [--matches N] [--journeys N] [--seed S] [--assets DIR] [--quiet]\n"
     "  --matches N   matches to play, 1 to 10000 (default 50)\n"
     "  --seed S      seed of the first match; each further match takes the next one (default 1)\n"
     "  --scene NAME  the match scene (default Game)\n"
@@ -32,10 +34,16 @@ constexpr const char* kUsage =
     "  --shots DIR   save the first jump, header, push and goal as play-<moment>.png there\n"
     "  --quiet       no line per match, only the summary\n"
     "  --trace       print where the ball and both characters are every quarter second\n"
-    "  --trace-every N  the same every N frames\n";
+    "  --trace-every N  the same every N frames\n"
+    "  --soak        one process: N matches (default 200) with random presses of every control and panel\n"
+    "                button, then N journeys through the screens (default 50); exits 1 on any failure\n"
+    "  --journeys N  journeys of the soak, 0 to 10000\n";
 
 struct Args {
   int matches = 50;
+  bool matchesGiven = false;
+  bool soak = false;
+  int journeys = 50;
   std::uint64_t seed = 1;
   std::string scene = "Game";
   std::filesystem::path assets = SELFPLAY_ASSETS;
@@ -73,8 +81,13 @@ std::optional<Args> Parse(int argc, char** argv) {
       a.trace = true;
     } else if (arg == "--quiet") {
       a.quiet = true;
+    } else if (arg == "--soak") {
+      a.soak = true;
+    } else if (arg == "--journeys") {
+      if (!(val = value()) || !ParseNumber<int>(*val, 0, 10000, &a.journeys)) return std::nullopt;
     } else if (arg == "--matches") {
-      if (!(val = value()) || !ParseNumber<int>(*val, 1, 10000, &a.matches)) return std::nullopt;
+      if (!(val = value()) || !ParseNumber<int>(*val, 0, 10000, &a.matches)) return std::nullopt;
+      a.matchesGiven = true;
     } else if (arg == "--seed") {
       if (!(val = value()) || !ParseNumber<std::uint64_t>(*val, 0, UINT64_MAX / 2, &a.seed)) return std::nullopt;
     } else if (arg == "--scene") {
@@ -90,6 +103,9 @@ std::optional<Args> Parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  // A soak may play no match of its own (journeys only); self-play needs one.
+  if (!a.soak && a.matches < 1) return std::nullopt;
+  if (a.soak && !a.matchesGiven) a.matches = 200;
   return a;
 }
 
@@ -164,6 +180,18 @@ int main(int argc, char** argv) {
   if (!args) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+
+  if (args->soak) {
+    kick::selfplay::SoakConfig soak;
+    soak.assets = args->assets;
+    soak.matches = args->matches;
+    soak.journeys = args->journeys;
+    soak.seed = args->seed;
+    soak.quiet = args->quiet;
+    const int status = kick::selfplay::RunSoak(soak);
+    SDL_Quit();
+    return status;
   }
 
   kick::selfplay::MatchConfig config;
