@@ -26,6 +26,17 @@ bool AssetStore::Exists(std::string_view rel) const {
   return p && std::filesystem::is_regular_file(*p, ec);
 }
 
+std::optional<std::string> AssetStore::ReadHead(std::string_view rel, std::size_t bytes) const {
+  auto p = Resolve(rel);
+  if (!p) return std::nullopt;
+  std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> rw(SDL_RWFromFile(p->string().c_str(), "rb"), SDL_RWclose);
+  if (!rw) return std::nullopt;
+  std::string out(bytes, '\0');
+  const size_t n = SDL_RWread(rw.get(), out.data(), 1, bytes);
+  out.resize(n);
+  return out;
+}
+
 std::optional<std::string> AssetStore::Read(std::string_view rel) const {
   auto p = Resolve(rel);
   if (!p) return std::nullopt;

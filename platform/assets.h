@@ -22,6 +22,8 @@ class AssetStore {
   bool Exists(std::string_view rel) const;
   /// Whole file contents, or nothing when it is missing or unreadable.
   std::optional<std::string> Read(std::string_view rel) const;
+  /// At most the first `bytes` bytes of the file (checking what kind of file it is).
+  std::optional<std::string> ReadHead(std::string_view rel, std::size_t bytes) const;
 
   /// Where assets live when nothing says otherwise: "assets" next to the executable.
   static std::filesystem::path DefaultRoot();

@@ -64,7 +64,7 @@ class FieldWriter : public FieldVisitor {
     out[name] = a;
   }
   void Layer(const char* name, int& layer) override { out[name] = layer; }
-  void Asset(const char* name, std::string& path) override { out[name] = path; }
+  void Asset(const char* name, std::string& path, AssetType) override { out[name] = path; }
 
  protected:
   void ComponentField(const char* name, std::string_view, const ComponentSetter&, const ComponentGetter& get) override {

@@ -64,6 +64,9 @@ struct FieldProblem {
   std::string message;
 };
 
+/// What kind of file an asset path must name; checked from its name and first bytes.
+enum class AssetType { Any, Picture, Sound };
+
 /// Whether a bound handler may receive the caller's value instead of an argument
 /// written in data (a slider passes its value to a float handler).
 enum class BindingValue { None, SliderValue };
@@ -93,8 +96,9 @@ class FieldVisitor {
   virtual void Field(const char* name, std::vector<HandlerBinding>& v, BindingValue value = BindingValue::None) = 0;
   /// One physics layer 0..15: in data a layer name or number.
   virtual void Layer(const char* name, int& layer) = 0;
-  /// A path under the asset root that must name an existing file ("sounds/goal.wav").
-  virtual void Asset(const char* name, std::string& path) = 0;
+  /// A path under the asset root that must name an existing file of that type
+  /// ("sounds/goal.wav").
+  virtual void Asset(const char* name, std::string& path, AssetType type = AssetType::Any) = 0;
 
   /// One of a fixed set of names, e.g. a body's "dynamic" | "kinematic" | "static".
   template <class E>

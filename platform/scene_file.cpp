@@ -36,6 +36,26 @@ constexpr Shorthand kShorthands[] = {
     {"slider", "Slider", false}, {"sound", "SoundSource", false},
 };
 
+bool EndsWith(const std::string& s, std::string_view end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+/// Why a file cannot be what its field needs, from its name and first bytes, or nullptr.
+const char* WrongFormat(AssetType kind, const std::string& path, const std::string& head) {
+  if (kind == AssetType::Picture) {
+    if (EndsWith(path, ".png")) return head.rfind("\x89PNG\r\n\x1a\n", 0) == 0 ? nullptr : "is not a PNG file";
+    if (EndsWith(path, ".svg")) return head.find("<svg") != std::string::npos || head.find("<?xml") != std::string::npos
+                                           ? nullptr
+                                           : "is not an SVG file";
+    return "is not a picture (.svg or .png)";
+  }
+  if (EndsWith(path, ".wav"))
+    return head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0 ? nullptr
+                                                                                                    : "is not a WAV file";
+  if (EndsWith(path, ".ogg")) return head.rfind("OggS", 0) == 0 ? nullptr : "is not an Ogg file";
+  return "is not a sound (.wav or .ogg)";
+}
+
 class Build;
 
 /// Loads one component's (or a UI layout's) fields from a JSON object.
@@ -85,7 +105,7 @@ class FieldReader : public FieldVisitor {
   void Field(const char* name, LayerMask& v) override;
   void Field(const char* name, std::vector<HandlerBinding>& v, BindingValue value) override;
   void Layer(const char* name, int& layer) override;
-  void Asset(const char* name, std::string& path) override;
+  void Asset(const char* name, std::string& path, AssetType type) override;
 
   /// A key the loader itself reads beside the fields (a shorthand's "enabled").
   void Accept(const char* key) { seen_.insert(key); }
@@ -139,9 +159,15 @@ class Build {
     return nullptr;
   }
   const Definitions& defs() const { return defs_; }
-  void CheckAsset(const In& in, const std::string& path) const {
+  void CheckAsset(const In& in, const std::string& path, AssetType kind = AssetType::Any) const {
     if (!AssetStore::IsSafeRelative(path)) in.Error("asset path \"" + path + "\" leaves the asset folder");
     if (!e_.assets().Exists(path)) in.Error("missing asset \"" + path + "\"");
+    if (kind == AssetType::Any) return;
+    // The decoders only run when a picture is drawn or a sound played; a file of the
+    // wrong kind is found here instead, with its object and field.
+    const auto head = e_.assets().ReadHead(path, 512);
+    if (!head) in.Error("unreadable asset \"" + path + "\"");
+    if (const char* wrong = WrongFormat(kind, path, *head)) in.Error("asset \"" + path + "\" " + wrong);
   }
   std::vector<HandlerBinding> Bindings(const json& j, const In& in, bool sliderValue) const;
 
@@ -203,15 +229,15 @@ void FieldReader::Field(const char* name, Sprite& v) {
     return;
   }
   v.path = in.Str(*j);
-  b_.CheckAsset(in, v.path);
+  b_.CheckAsset(in, v.path, AssetType::Picture);
 }
 
-void FieldReader::Asset(const char* name, std::string& path) {
+void FieldReader::Asset(const char* name, std::string& path, AssetType type) {
   const json* j = Get(name);
   if (!j) return;
   const In in = in_.At(name);
   path = in.Str(*j);
-  b_.CheckAsset(in, path);
+  b_.CheckAsset(in, path, type);
 }
 
 std::vector<Sprite> FieldReader::SpriteList(const json& j, const In& in) const {
@@ -219,7 +245,7 @@ std::vector<Sprite> FieldReader::SpriteList(const json& j, const In& in) const {
   std::vector<Sprite> out;
   for (std::size_t i = 0; i < j.size(); ++i) {
     Sprite s{in.Index(i).Str(j[i])};
-    b_.CheckAsset(in.Index(i), s.path);
+    b_.CheckAsset(in.Index(i), s.path, AssetType::Picture);
     out.push_back(std::move(s));
   }
   return out;

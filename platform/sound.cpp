@@ -5,7 +5,7 @@
 namespace kick {
 
 void SoundSource::VisitFields(FieldVisitor& v) {
-  v.Asset("clip", clip);
+  v.Asset("clip", clip, AssetType::Sound);
   v.Field("volume", volume);
   v.Field("loop", loop);
   v.Field("music", music);

@@ -147,7 +147,7 @@ struct Looks {
   void WriteSprites(const Json& j) const {
     if (j.is_string()) {
       const std::string s = j.get<std::string>();
-      if (s.size() > 4 && s.ends_with(".svg")) dir.Write(s, "x");
+      if (s.size() > 4 && s.ends_with(".svg")) dir.Write(s, R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)");
     } else if (j.is_structured()) {
       for (const auto& v : j) WriteSprites(v);
     }

@@ -180,6 +180,7 @@ TEST_F(Compose, BadFilesFailTheirLoadWithOneMessage) {
   std::string deep(200000, '[');
   deep += std::string(200000, ']');
   f.dir.Write("templates/broken.json", R"({"templates": [{"name": "X", "colour": 1}], "extra": 1})");
+  f.dir.Write("sprites/not-a-picture.svg", "RIFF....WAVE");
   f.dir.Write("templates/self.json", R"({"include": ["templates/self.json"], "templates": [{"name": "S"}]})");
   const Case cases[] = {
       {"a number beyond a double", R"({"gravity": [0, -1e999], "objects": []})", {"scenes/Bad.json", "out of range"}},
@@ -209,6 +210,10 @@ TEST_F(Compose, BadFilesFailTheirLoadWithOneMessage) {
       {"an enum value that is not one", R"({"objects": [{"name": "A", "colliders": [{"shape": "star"}]}]})",
        {"colliders[0].shape", "box, circle, polygon or capsule", "star"}},
       {"a position beyond the world", R"({"objects": [{"name": "A", "position": [1e30, 0]}]})", {"object \"A\"", "position"}},
+      {"a file that is not what its field needs", R"({"objects": [{"name": "A", "sprite": {"image": "sprites/not-a-picture.svg"}}]})",
+       {"object \"A\"", "sprite.image", "is not an SVG file"}},
+      {"a picture where a sound belongs", R"({"objects": [{"name": "A", "sound": {"clip": "sprites/button.svg"}}]})",
+       {"sound.clip", "is not a sound"}},
       {"a sound without a clip", R"({"objects": [{"name": "A", "sound": {"volume": 1}}]})", {"sound.clip", "needs a \"clip\""}},
       // Shapes Box2D would abort on must fail the load, naming object and field.
       {"a box under Box2D's slop", R"({"objects": [{"name": "A", "colliders": [{"size": [0.002, 1]}]}]})",

@@ -132,17 +132,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadAssets, ::testing::ValuesIn(kAssetFaults),
 
 // The loader checks that an asset is there; what is inside is the back end's to
 // decode (and to refuse in its own line). Without one, the match simply goes on.
-TEST(WrongFormatAssets, LoadAndPlayOnWithoutABackEnd) {
+// A sound where a picture belongs, or the reverse, is found when the scene loads,
+// not first when it is drawn or played: one line naming the file, the object and
+// the field, and the scene that was there plays on.
+TEST(WrongFormatAssets, FailTheLoadNamingFileObjectAndField) {
   for (const auto& [from, to] : {std::pair{"sprites/ui/scoreboard.svg", "sounds/whistle.wav"},
                                  std::pair{"sounds/whistle.wav", "sprites/ui/scoreboard.svg"}}) {
     GameCopy game;
+    ASSERT_TRUE(game.engine->LoadSceneNow("Menu"));
     std::string text = ReadBytes(game.Scene("Game"));
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, std::string(from).size(), to);
-    bool loaded = false;
-    (void)game.TryLoad("Game", text, &loaded);
-    EXPECT_TRUE(loaded) << from;
+    bool loaded = true;
+    const std::vector<std::string> lines = game.TryLoad("Game", text, &loaded);
+    EXPECT_FALSE(loaded) << from;
+    ASSERT_EQ(lines.size(), 1u) << from;
+    for (const char* part : {"scenes/Game.json", "object \"", "field \"", to})
+      EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
+    EXPECT_EQ(game.engine->activeScene(), "Menu");
     RunSeconds(*game.engine, 2.0);
   }
 }

@@ -59,7 +59,8 @@ class DrawTest : public ::testing::Test {
   void SetUp() override {
     f.dir.Write("sprites/blue.svg", SquareSvg("#0000ff"));
     f.dir.Write("sprites/green.svg", SquareSvg("#00ff00"));
-    f.dir.Write("sprites/broken.svg", "this is no picture");
+    // Passes the loader's look at its first bytes, yet no picture can be made of it.
+    f.dir.Write("sprites/broken.svg", "<svg this is no picture");
     f.dir.Write("sprites/white.svg", SquareSvg("#ffffff"));
     f.dir.Write("sprites/halves.svg",
                 R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">)"

@@ -49,6 +49,18 @@ void SceneFixture::Load(const std::string& name, const std::string& json) {
   ASSERT_TRUE(ok) << (engine->log().lines().empty() ? "" : engine->log().lines().back());
 }
 
+void SceneFixture::Asset(const std::string& rel) const {
+  auto ends = [&](std::string_view e) { return rel.size() >= e.size() && rel.compare(rel.size() - e.size(), e.size(), e) == 0; };
+  if (ends(".svg"))
+    dir.Write(rel, R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)");
+  else if (ends(".png"))
+    dir.Write(rel, std::string("\x89PNG\r\n\x1a\n", 8));
+  else if (ends(".wav"))
+    dir.Write(rel, std::string("RIFF\0\0\0\0WAVEfmt ", 16));
+  else
+    dir.Write(rel, "x");
+}
+
 void RunFrames(Engine& e, int frames, float dt) {
   for (int i = 0; i < frames; ++i) e.Frame(dt);
 }

@@ -36,8 +36,9 @@ struct SceneFixture {
   SceneFixture();
   /// Writes scenes/<name>.json and loads it now; fails the test when it does not load.
   void Load(const std::string& name, const std::string& json);
-  /// Writes an asset file (a dummy sprite or clip) so scenes may refer to it.
-  void Asset(const std::string& rel) const { dir.Write(rel, "x"); }
+  /// Writes an asset file (a dummy sprite or clip, with the first bytes of its
+  /// kind) so scenes may refer to it.
+  void Asset(const std::string& rel) const;
 };
 
 void RunFrames(Engine& e, int frames, float dt = 1.0f / 60.0f);
