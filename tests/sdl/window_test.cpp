@@ -365,5 +365,72 @@ TEST_F(WindowTest, AControllerPulledOutWhileHoldingARunLetsGoAndTheNextOneStillP
   EXPECT_FALSE(engine->log().Contains("Error in"));
 }
 
+/// A controller made up inside SDL: plugging it in and pulling it out go
+/// through SDL's own device events, and the back end opens and closes it.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index >= 0) stick_ = SDL_JoystickOpen(index);  // the test's own hold, to move its buttons
+  }
+  ~VirtualPad() {
+    PullOut();
+    if (stick_) SDL_JoystickClose(stick_);
+  }
+  bool ok() const { return stick_ != nullptr; }
+  bool Set(SDL_GameControllerButton b, bool down) {
+    return SDL_JoystickSetVirtualButton(stick_, b, down ? SDL_PRESSED : SDL_RELEASED) == 0;
+  }
+  void PullOut() {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(stick_);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+  }
+
+ private:
+  SDL_Joystick* stick_ = nullptr;
+};
+
+TEST_F(WindowTest, ARealControllerPulledOutLetsGoOfItsRunAndTheNextOnePlugsInAndPlays) {
+  // The dummy window never has the focus, and SDL drops a pad's presses in an
+  // app without focus unless told otherwise.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  struct HintBack {
+    ~HintBack() { SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS); }
+  } hintBack;
+  Frames(90);
+  {
+    VirtualPad first;
+    if (!first.ok()) GTEST_SKIP() << "no virtual controllers in this SDL: " << SDL_GetError();
+    Frames(2);  // the back end opens it
+    ASSERT_TRUE(first.Set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true)) << SDL_GetError();
+    Frames(2);
+    ASSERT_TRUE(ButtonOf("MoveRight").pressed());
+    ASSERT_EQ(Person().horialAxis, 1);
+
+    first.PullOut();
+    Frames(2);
+    EXPECT_FALSE(ButtonOf("MoveRight").pressed());
+    EXPECT_EQ(Person().horialAxis, 0) << "the run lets go with the pad";
+  }
+  const int clock = std::stoi(Label("Clock"));
+  Frames(70);
+  EXPECT_LT(std::stoi(Label("Clock")), clock) << "the match goes on";
+  EXPECT_FALSE(Paused());
+
+  VirtualPad next;
+  ASSERT_TRUE(next.ok()) << SDL_GetError();
+  Frames(2);
+  ASSERT_TRUE(next.Set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true)) << SDL_GetError();
+  Frames(2);
+  EXPECT_TRUE(ButtonOf("MoveLeft").pressed());
+  EXPECT_EQ(Person().horialAxis, -1) << "the new pad plays";
+  ASSERT_TRUE(next.Set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false));
+  Frames(2);
+  EXPECT_EQ(Person().horialAxis, 0);
+  EXPECT_FALSE(engine->log().Contains("Error in"));
+}
+
 }  // namespace
 }  // namespace kick
