@@ -409,6 +409,7 @@ TEST_F(WindowTest, ARealControllerPulledOutLetsGoOfItsRunAndTheNextOnePlugsInAnd
     ASSERT_TRUE(ButtonOf("MoveRight").pressed());
     ASSERT_EQ(Person().horialAxis, 1);
 
+    // SDL lets go of a pulled pad's buttons itself before it says the pad is gone.
     first.PullOut();
     Frames(2);
     EXPECT_FALSE(ButtonOf("MoveRight").pressed());
