@@ -285,6 +285,34 @@ TEST_F(InputTest, GamepadButtonsAndTheStickPressButtonsUntilThePadGoesAway) {
       << "a pad pulled out lets go without clicking";
 }
 
+TEST_F(InputTest, APadPulledOutLetsGoOnlyOfWhatItHeldAndLeavesNothingForTheNextPad) {
+  Load(ButtonJson("RunRight", kLeftUi, 10, R"(, "gamepad": ["dpright"])") + ", " +
+       ButtonJson("Kick", kRightUi, 20, R"(, "gamepad": ["a"])"));
+  input.GamepadButton(*f.engine, 3, "dpright", true);
+  input.GamepadStickX(*f.engine, 4, 0.9f);  // a second pad runs the same way
+  input.GamepadButton(*f.engine, 31, "a", true);
+  input.GamepadStickX(*f.engine, 3, 0.9f);
+  calls.clear();
+
+  input.GamepadRemoved(3);
+  EXPECT_TRUE(ButtonOf("RunRight").pressed()) << "the other pad still holds the run";
+  EXPECT_TRUE(ButtonOf("Kick").pressed()) << "pad 31 is not pad 3";
+  input.GamepadButton(*f.engine, 3, "dpright", false);  // a late "up" from the pad that is gone
+  EXPECT_TRUE(ButtonOf("RunRight").pressed());
+  input.GamepadStickX(*f.engine, 4, 0.0f);
+  EXPECT_FALSE(ButtonOf("RunRight").pressed());
+
+  // A pad plugged in under the same number starts with its stick in the middle:
+  // a lean short of a press is nothing, a push past it runs.
+  calls.clear();
+  input.GamepadStickX(*f.engine, 3, 0.4f);
+  EXPECT_TRUE(calls.empty());
+  input.GamepadStickX(*f.engine, 3, 0.7f);
+  EXPECT_TRUE(ButtonOf("RunRight").pressed());
+  input.GamepadButton(*f.engine, 31, "a", false);
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "release 21", "click 22"}));
+}
+
 TEST_F(InputTest, LosingFocusLetsGoOfEverythingThenClicksTheMarkedButtonsAFingerCouldReach) {
   const char* kTopRightUi = R"({"anchor": [1, 1], "pivot": [1, 1], "offset": [-40, -40], "size": [100, 100]})";
   const char* kTopLeftUi = R"({"anchor": [0, 1], "pivot": [0, 1], "offset": [40, -40], "size": [100, 100]})";
