@@ -248,7 +248,9 @@ TEST_F(WindowTest, AwayFromTheScreenItSleepsWithTheSoundHeldUntilItIsBack) {
     EXPECT_EQ(resumesWhenWoken, 0) << c.what << ": the poll waited, sound held, for the way back";
     EXPECT_EQ(audio->pauses, 1) << c.what;
     EXPECT_EQ(audio->resumes, 1) << c.what;
-    if (c.open) EXPECT_FALSE(window->isAsleep()) << c.what;
+    if (c.open) {
+      EXPECT_FALSE(window->isAsleep()) << c.what;
+    }
     EXPECT_EQ(engine->time().frame(), frame) << c.what;
     EXPECT_EQ(window->NextFrameSeconds(), 1.0f / 60.0f) << c.what << ": the time away is not one long frame";
     EXPECT_EQ(Paused(), c.pauses) << c.what;
