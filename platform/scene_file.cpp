@@ -136,8 +136,8 @@ class FieldReader : public FieldVisitor {
 /// Builds one object tree (a scene or a template copy) aside from the live scene.
 class Build {
  public:
-  Build(Engine& e, const Definitions& defs, const Build* outer, bool liveFallback)
-      : e_(e), defs_(defs), outer_(outer), liveFallback_(liveFallback) {}
+  Build(Engine& e, const Definitions& defs, const Build* outer, bool liveFallback, std::set<std::string>& assetsOfTheirKind)
+      : e_(e), defs_(defs), outer_(outer), liveFallback_(liveFallback), assetsOfTheirKind_(assetsOfTheirKind) {}
 
   std::vector<std::shared_ptr<GameObject>> objects;
   /// Templates named by fields, so the loader can check them against the scene.
@@ -164,10 +164,16 @@ class Build {
     if (!e_.assets().Exists(path)) in.Error("missing asset \"" + path + "\"");
     if (kind == AssetType::Any) return;
     // The decoders only run when a picture is drawn or a sound played; a file of the
-    // wrong kind is found here instead, with its object and field.
+    // wrong kind is found here instead, with its object and field. The game's assets
+    // do not change while it runs, so a file that passed is not opened again on the
+    // next load (every scene carries the catalogue's hundred-odd pictures).
+    std::string key = path;
+    key += kind == AssetType::Picture ? "|picture" : "|sound";
+    if (assetsOfTheirKind_.count(key)) return;
     const auto head = e_.assets().ReadHead(path, 512);
     if (!head) in.Error("unreadable asset \"" + path + "\"");
     if (const char* wrong = WrongFormat(kind, path, *head)) in.Error("asset \"" + path + "\" " + wrong);
+    assetsOfTheirKind_.insert(std::move(key));
   }
   std::vector<HandlerBinding> Bindings(const json& j, const In& in, bool sliderValue) const;
 
@@ -181,6 +187,7 @@ class Build {
   const Definitions& defs_;
   const Build* outer_;
   bool liveFallback_;
+  std::set<std::string>& assetsOfTheirKind_;
   std::map<std::string, GameObject*> byName_;
   struct Pending {
     std::shared_ptr<Component> c;
@@ -526,7 +533,7 @@ std::optional<BuiltScene> SceneLoader::BuildFromText(const std::string& sceneNam
     const Definitions& defs = *kept->defs;
     kept->defs->Read(*doc, fileLabel);
 
-    Build scene(engine_, defs, nullptr, false);
+    Build scene(engine_, defs, nullptr, false, assetsOfTheirKind_);
     std::size_t count = 0;
     if (auto o = doc->find("objects"); o != doc->end()) {
       const In oi = top.At("objects");
@@ -550,7 +557,7 @@ std::optional<BuiltScene> SceneLoader::BuildFromText(const std::string& sceneNam
       if (!checked.insert(n).second) continue;
       std::size_t copies = 0;
       json placed = defs.Place(json{{"copy", n}}, "templates." + n, &copies);
-      Build t(engine_, defs, &scene, false);
+      Build t(engine_, defs, &scene, false, assetsOfTheirKind_);
       t.Root(placed, "templates." + n);
       t.Fields();
       for (const std::string& more : t.templatesUsed) toCheck.insert(more);
@@ -579,7 +586,7 @@ std::optional<std::vector<std::shared_ptr<GameObject>>> SceneLoader::BuildTempla
   }
   try {
     // Every template was expanded and checked at load; this only builds it again.
-    Build t(engine_, *kept_->defs, nullptr, true);
+    Build t(engine_, *kept_->defs, nullptr, true, assetsOfTheirKind_);
     t.Root(it->second, "templates." + name);
     t.Fields();
     return std::move(t.objects);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class SceneLoader {
   std::string sceneName_;
   std::string fileLabel_;
   std::unique_ptr<Kept> kept_;
+  /// Assets already found to be of the kind their field needs ("path|picture").
+  std::set<std::string> assetsOfTheirKind_;
 };
 
 }  // namespace kick
