@@ -2,11 +2,7 @@
 
 namespace kick {
 
-namespace {
-
-/// The offset at which the nesting first exceeds `maxDepth`, or npos. A scan of the
-/// text is cheaper than a callback parse and runs before any value exists.
-std::size_t TooDeepAt(std::string_view text, int maxDepth) {
+std::size_t NestingExceeds(std::string_view text, int maxDepth) {
   int depth = 0;
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -22,14 +18,12 @@ std::size_t TooDeepAt(std::string_view text, int maxDepth) {
       inString = true;
     } else if (c == '[' || c == '{') {
       if (++depth > maxDepth) return i;
-    } else if (c == ']' || c == '}') {
+    } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
   return std::string_view::npos;
 }
-
-}  // namespace
 
 std::string LineColumn(std::string_view text, std::size_t byte) {
   std::size_t line = 1, col = 1;
@@ -45,7 +39,7 @@ std::string LineColumn(std::string_view text, std::size_t byte) {
 }
 
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* error, int maxDepth) {
-  if (const std::size_t at = TooDeepAt(text, maxDepth); at != std::string_view::npos) {
+  if (const std::size_t at = NestingExceeds(text, maxDepth); at != std::string_view::npos) {
     *error = "nested deeper than " + std::to_string(maxDepth) + " levels at " + LineColumn(text, at);
     return std::nullopt;
   }

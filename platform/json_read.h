@@ -19,6 +19,12 @@ inline constexpr int kMaxJsonDepth = 100;
 /// "number out of range at ...").
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* error, int maxDepth = kMaxJsonDepth);
 
+/// The offset of the bracket (outside strings) at which `text` first nests deeper
+/// than `maxDepth`, or npos. Up to the first syntax error this is exactly the
+/// nesting the parser would see, and the parser stops there, so no text that
+/// passes can reach the parser deeper than `maxDepth`.
+std::size_t NestingExceeds(std::string_view text, int maxDepth);
+
 /// "line L, column C" of a byte offset, for messages.
 std::string LineColumn(std::string_view text, std::size_t byte);
 

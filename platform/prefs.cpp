@@ -36,6 +36,8 @@
 #endif
 #endif
 
+#include "platform/json_read.h"
+
 namespace kick {
 namespace {
 
@@ -271,49 +273,12 @@ std::optional<std::variant<std::int32_t, float>> ParseValue(const Json& value) {
   return std::nullopt;
 }
 
-// True if brackets outside strings nest deeper than `limit`. Up to the first
-// syntax error this is exactly the nesting the parser would see, and the
-// parser stops there, so no text can reach the parser deeper than `limit`.
-bool NestsDeeperThan(std::string_view bytes, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : bytes) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        in_string = true;
-        break;
-      case '[':
-      case '{':
-        if (++depth > limit) return true;
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;
-        break;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
 bool ParseStoreOrThrow(std::string_view bytes, Values& values, int& ignored, std::string& why) {
   if (bytes.size() > kMaxStoreBytes) {
     why = "larger than 1 MiB";
     return false;
   }
-  if (NestsDeeperThan(bytes, kMaxNesting)) {
+  if (NestingExceeds(bytes, kMaxNesting) != std::string_view::npos) {
     why = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
     return false;
   }
