@@ -24,13 +24,18 @@ namespace kick {
 
 namespace {
 
+/// The button handler of that name, not the routine of the same name it starts.
+template <class T>
+constexpr auto Press(void (T::*handler)()) {
+  return handler;
+}
+
 void RegisterMatch(ComponentRegistry& r) {
   r.Register<GameController>()
       .Handler("ButtonPause", &GameController::ButtonPause)
       .Handler("ButtonResume", &GameController::ButtonResume)
       .Handler("ButtonRestart", &GameController::ButtonRestart)
-      // The button's handler, not the routine of the same name that it begins.
-      .Handler("ButtonExit", static_cast<void (GameController::*)()>(&GameController::ButtonExit))
+      .Handler("ButtonExit", Press(&GameController::ButtonExit))
       .Handler("ContinueMatch", &GameController::ContinueMatch)
       .Handler("WhistleSound", &GameController::WhistleSound)
       .Handler("BallHit", &GameController::BallHit)
@@ -88,12 +93,6 @@ void RegisterAppearance(ComponentRegistry& r) {
   r.Register<CharSkins>();
   r.Register<EndGame>();
   r.Register<Background>();
-}
-
-/// The button handler of that name, not the routine of the same name it starts.
-template <class T>
-constexpr auto Press(void (T::*handler)()) {
-  return handler;
 }
 
 void RegisterShell(ComponentRegistry& r) {

@@ -33,12 +33,8 @@ void EndGame::OnFirstFrame() {
   if (const UITeam* c = UITeam::instance.get()) {
     const Selection left = Selection::Read(engine().prefs(), kPlayerSide);
     const Selection right = Selection::Read(engine().prefs(), kAISide);
-    Show(flagLeft->sprite, FlagOf(*c, left));
-    Show(nameLeft->sprite, NamePlateOf(*c, left));
-    Show(skinLeft->sprite, SkinOf(*c, left));
-    Show(flagRight->sprite, FlagOf(*c, right));
-    Show(nameRight->sprite, NamePlateOf(*c, right));
-    Show(skinRight->sprite, SkinOf(*c, right));
+    ShowSide(*c, left, &flagLeft->sprite, &nameLeft->sprite, &skinLeft->sprite);
+    ShowSide(*c, right, &flagRight->sprite, &nameRight->sprite, &skinRight->sprite);
   }
   const std::int32_t l = GameController::number_GoalsLeft, r = GameController::number_GoalsRight;
   goals->SetText(ScoreText(l, r));

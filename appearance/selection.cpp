@@ -31,6 +31,12 @@ const Sprite* SkinInColour(const UITeam& c, const Selection& s, std::int32_t col
 
 const Sprite* SkinOf(const UITeam& c, const Selection& s) { return SkinInColour(c, s, s.color); }
 
+void ShowSide(const UITeam& c, const Selection& s, Sprite* flag, Sprite* plate, Sprite* skin) {
+  if (flag) Show(*flag, FlagOf(c, s));
+  if (plate) Show(*plate, NamePlateOf(c, s));
+  if (skin) Show(*skin, SkinOf(c, s));
+}
+
 std::int32_t LeftArrow(std::int32_t v, std::int32_t highest) { return v < 2 ? highest : v - 1; }
 
 std::int32_t RightArrow(std::int32_t v, std::int32_t highest) { return v > highest - 1 ? 1 : v + 1; }

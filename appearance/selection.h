@@ -49,6 +49,10 @@ inline void Show(Sprite& target, const Sprite* s) {
   if (s) target = *s;
 }
 
+/// A side's flag, name plate and skin, in that order, on whichever targets are
+/// given (nullptr: none); where nothing matches a target keeps its sprite.
+void ShowSide(const UITeam& c, const Selection& s, Sprite* flag, Sprite* plate, Sprite* skin);
+
 /// The arrow rule: the left arrow steps down and wraps below 1 to `highest`, the
 /// right arrow steps up and wraps above `highest` to 1; a value already outside
 /// the range comes back in with one press.

@@ -89,15 +89,12 @@ void GameController::ApplySelectionToHud() {
   const Selection left = Selection::Read(engine().prefs(), kPlayerSide);
   const Selection right = Selection::Read(engine().prefs(), kAISide);
   // A HUD element missing from the scene must not keep the clock from starting.
-  auto show = [](const Ref<SpriteRenderer>& target, const Sprite* s) {
-    if (SpriteRenderer* r = target.get()) Show(r->sprite, s);
+  auto sprite = [](const Ref<SpriteRenderer>& target) -> Sprite* {
+    SpriteRenderer* r = target.get();
+    return r ? &r->sprite : nullptr;
   };
-  show(flagLeft, FlagOf(*c, left));
-  show(nameLeft, NamePlateOf(*c, left));
-  show(skinLeft, SkinOf(*c, left));
-  show(flagRight, FlagOf(*c, right));
-  show(nameRight, NamePlateOf(*c, right));
-  show(skinRight, SkinOf(*c, right));
+  ShowSide(*c, left, sprite(flagLeft), sprite(nameLeft), sprite(skinLeft));
+  ShowSide(*c, right, sprite(flagRight), sprite(nameRight), sprite(skinRight));
 }
 
 void GameController::OnFrame() {
