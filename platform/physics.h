@@ -227,9 +227,6 @@ class Collider : public Component {
   void Rebuild();
   b2Fixture* fixture() const { return fixture_; }
 
-  /// Set by the loader before Attach.
-  void InitTrigger(bool on) { trigger_ = on; }
-
  private:
   friend class Physics;
   friend class Body;

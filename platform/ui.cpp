@@ -119,7 +119,6 @@ void Slider::SetValue(float v) {
   for (auto& b : onValueChanged) b.Invoke(value_);
 }
 
-void Slider::InitValue(float v) { value_ = Clamp(v); }
 
 float Slider::normalized() const {
   const float span = maxValue - minValue;

@@ -137,8 +137,6 @@ class Slider : public Component {
   float value() const { return value_; }
   /// Clamps, and raises the value-changed handlers when the value changes.
   void SetValue(float v);
-  /// Sets without raising handlers (loading).
-  void InitValue(float v);
   void Attach() override;
   /// Where the value sits between the ends, 0..1.
   float normalized() const;
