@@ -3,8 +3,10 @@
 #include "appearance/selection.h"
 #include "appearance/ui_team.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "match/scene_lookup.h"
 #include "platform/engine.h"
@@ -29,8 +31,15 @@ constexpr Vec3 kPlayerSpot{-6.51f, -2.264093f, 0};
 /// towards the person's half, so the computer does not get the ball straight away.
 constexpr Vec2 kKickoffPush{-100, 200};
 
-void Write(const Ref<Text>& label, std::string text) {
-  if (Text* t = label.get()) t->SetText(std::move(text));
+/// Writes a number into a HUD label. The label is written only when its text is
+/// another, so the every-frame refresh builds no string.
+void WriteNumber(const Ref<Text>& label, long value) {
+  Text* t = label.get();
+  if (!t) return;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+  if (t->text() != text) t->SetText(std::string(text));
 }
 
 }  // namespace
@@ -98,9 +107,9 @@ void GameController::ApplySelectionToHud() {
 }
 
 void GameController::OnFrame() {
-  Write(txt_GoalsLeft, std::to_string(number_GoalsLeft));
-  Write(txt_GoalsRight, std::to_string(number_GoalsRight));
-  Write(txt_timeMatch, std::to_string(std::lround(timeMatch)));
+  WriteNumber(txt_GoalsLeft, number_GoalsLeft);
+  WriteNumber(txt_GoalsRight, number_GoalsRight);
+  WriteNumber(txt_timeMatch, std::lround(timeMatch));
 }
 
 Routine GameController::BeginMatch() {

@@ -24,8 +24,10 @@ void Component::SetEnabled(bool on) {
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 #pragma GCC diagnostic ignored "-Wpedantic"
 namespace {
-using HookFn = void (*)(Component*);
-HookFn Resolved(Component& c, void (Component::*hook)()) { return reinterpret_cast<HookFn>(c.*hook); }
+template <class... A>
+auto Resolved(Component& c, void (Component::*hook)(A...)) {
+  return reinterpret_cast<void (*)(Component*, A...)>(c.*hook);
+}
 }  // namespace
 void Component::ResolveHooks() {
   if (hooksKnown_) return;
@@ -33,6 +35,8 @@ void Component::ResolveHooks() {
   static Component plain;
   hasFrameHook_ = Resolved(*this, &Component::OnFrame) != Resolved(plain, &Component::OnFrame);
   hasStepHook_ = Resolved(*this, &Component::OnPhysicsStep) != Resolved(plain, &Component::OnPhysicsStep);
+  hasTriggerEnterHook_ = Resolved(*this, &Component::OnTriggerEnter) != Resolved(plain, &Component::OnTriggerEnter);
+  hasTriggerExitHook_ = Resolved(*this, &Component::OnTriggerExit) != Resolved(plain, &Component::OnTriggerExit);
 }
 #pragma GCC diagnostic pop
 #else
@@ -46,6 +50,7 @@ bool Component::isLive() const {
 void Component::StartRoutine(Routine r) {
   if (r.done()) return;
   r.Bind(&engine().time());
+  if (routines_.empty()) engine().routineListDirty_ = true;
   routines_.push_back(std::move(r));
   // Run the first stretch now, as a call would. The vector may grow while it
   // runs (a routine starting another), so resume through the index, not a reference.

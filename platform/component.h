@@ -96,15 +96,19 @@ class Component : public std::enable_shared_from_this<Component> {
  private:
   friend class Engine;
   friend class GameObject;
+  friend class Physics;
   GameObject* object_ = nullptr;
   std::string typeName_;
   bool enabled_ = true;
   bool firstFrameDone_ = false;
-  // Whether this class overrides OnFrame / OnPhysicsStep, found out once, so the
-  // engine's frame passes visit only the components that have work to do.
+  // Whether this class overrides OnFrame / OnPhysicsStep / the trigger hooks,
+  // found out once, so the engine's frame passes and the trigger delivery visit
+  // only the components that have work to do. Until then, every hook counts.
   bool hooksKnown_ = false;
   bool hasFrameHook_ = true;
   bool hasStepHook_ = true;
+  bool hasTriggerEnterHook_ = true;
+  bool hasTriggerExitHook_ = true;
   void ResolveHooks();
   std::vector<Routine> routines_;
 };

@@ -226,19 +226,6 @@ void Engine::LogHookError(const Component* c, const char* what, const char* erro
   log_.Line(line);
 }
 
-void Engine::Guard(const Component* c, const char* what, const std::function<void()>& fn) {
-  GuardCall(c, what, fn);
-}
-
-template <class F>
-void Engine::GuardCall(const Component* c, const char* what, F&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    LogHookError(c, what, e.what());
-  }
-}
-
 // The full walk over every object: the first-frame pass (which runs only when
 // something may have become due) and the rest of a pass after a hook removed
 // objects under it.
@@ -259,6 +246,7 @@ void Engine::ForEachLiveComponent(F&& f, std::size_t from, std::size_t count) {
 void Engine::RefreshHookLists() {
   if (!hookListsDirty_) return;
   hookListsDirty_ = false;
+  routineListDirty_ = true;
   frameList_.clear();
   stepList_.clear();
   allList_.clear();
@@ -311,7 +299,7 @@ void Engine::RunFirstFrameHooks() {
   ForEachLiveComponent([this](Component& c) {
     if (c.firstFrameDone_) return;
     c.firstFrameDone_ = true;
-    GuardCall(&c, "OnFirstFrame", [&] { c.OnFirstFrame(); });
+    Guard(&c, "OnFirstFrame", [&] { c.OnFirstFrame(); });
   });
 }
 
@@ -329,7 +317,7 @@ void Engine::RunPhysicsSteps() {
     time_.inPhysicsStep_ = true;
     RefreshHookLists();
     ForEachListed(stepList_, [this](Component& c) {
-      if (c.firstFrameDone_) GuardCall(&c, "OnPhysicsStep", [&] { c.OnPhysicsStep(); });
+      if (c.firstFrameDone_) Guard(&c, "OnPhysicsStep", [&] { c.OnPhysicsStep(); });
     });
     physics_->Step(Time::kFixedStep);
     physics_->DeliverTriggers();
@@ -340,24 +328,32 @@ void Engine::RunPhysicsSteps() {
 void Engine::RunFrameHooks() {
   RefreshHookLists();
   ForEachListed(frameList_, [this](Component& c) {
-    if (c.firstFrameDone_) GuardCall(&c, "OnFrame", [&] { c.OnFrame(); });
+    if (c.firstFrameDone_) Guard(&c, "OnFrame", [&] { c.OnFrame(); });
   });
 }
 
 void Engine::RunRoutines() {
   // Only components with routines are held (and so kept alive while one runs).
   RefreshHookLists();
+  if (routineListDirty_) {
+    routineListDirty_ = false;
+    routineList_.clear();
+    for (const HookEntry& e : allList_)
+      if (!e.component->routines_.empty()) routineList_.push_back(e);
+  }
+  // A routine started during this pass is not due before the next frame, so a
+  // component that starts its first one now can wait for the next list.
   const std::uint64_t sweeps = removalSweeps_;
   const std::size_t n = objects_.size();
-  for (std::size_t j = 0; j < allList_.size(); ++j) {
-    const HookEntry e = allList_[j];
+  for (std::size_t j = 0; j < routineList_.size(); ++j) {
+    const HookEntry e = routineList_[j];
     if (e.component->routines_.empty() || e.object->pendingRemoval_) continue;
     auto obj = e.object->shared_from_this();
     auto comp = e.component->shared_from_this();
     auto& rs = comp->routines_;
     for (std::size_t r = 0; r < rs.size(); ++r) {
       if (obj->pendingRemoval_) break;
-      if (rs[r].Due(time_)) GuardCall(comp.get(), "routine", [&] { rs[r].Resume(); });
+      if (rs[r].Due(time_)) Guard(comp.get(), "routine", [&] { rs[r].Resume(); });
     }
     rs.erase(std::remove_if(rs.begin(), rs.end(), [](const Routine& r) { return r.done(); }), rs.end());
     if (removalSweeps_ != sweeps) {
@@ -377,7 +373,7 @@ void Engine::RunRoutinesFrom(std::size_t from, std::size_t count) {
       auto& rs = comp->routines_;
       for (std::size_t r = 0; r < rs.size(); ++r) {
         if (obj->pendingRemoval_) break;
-        if (rs[r].Due(time_)) GuardCall(comp.get(), "routine", [&] { rs[r].Resume(); });
+        if (rs[r].Due(time_)) Guard(comp.get(), "routine", [&] { rs[r].Resume(); });
       }
       rs.erase(std::remove_if(rs.begin(), rs.end(), [](const Routine& r) { return r.done(); }), rs.end());
     }

@@ -6,6 +6,7 @@
 /// The order of one frame is written once, on Frame() below; the engine's other
 /// rules (ownership, removal, activity, routines) are in docs/architecture.md.
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -115,8 +116,17 @@ class Engine {
   const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
 
   /// Runs `fn`, logging instead of propagating what it throws, so that one broken
-  /// hook or handler never takes the game down.
-  void Guard(const Component* c, const char* what, const std::function<void()>& fn);
+  /// hook or handler never takes the game down. A template rather than a
+  /// std::function, so that a hook called every step or every trigger event never
+  /// allocates for its capture.
+  template <class F>
+  void Guard(const Component* c, const char* what, F&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      LogHookError(c, what, e.what());
+    }
+  }
 
  private:
   friend class GameObject;
@@ -136,9 +146,6 @@ class Engine {
   void Commit(std::vector<std::shared_ptr<GameObject>> tree);
   template <class F>
   void ForEachLiveComponent(F&& f, std::size_t from = 0, std::size_t count = static_cast<std::size_t>(-1));
-  /// Guard without the std::function, for the per-frame passes.
-  template <class F>
-  void GuardCall(const Component* c, const char* what, F&& fn);
   void LogHookError(const Component* c, const char* what, const char* error);
 
   // Per-hook lists: the components whose class has an OnFrame / OnPhysicsStep
@@ -175,6 +182,10 @@ class Engine {
 
   std::vector<HookEntry> frameList_, stepList_, allList_;
   bool hookListsDirty_ = true;
+  /// The components that had routines when it was made, in scene order; made
+  /// again after the hook lists, or when a component without routines starts one.
+  std::vector<HookEntry> routineList_;
+  bool routineListDirty_ = true;
   /// Something changed that may make a first-frame hook due (a component added or
   /// switched on, an object activated or moved); without it the scan finds nothing.
   bool firstFrameScan_ = true;

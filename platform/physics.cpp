@@ -202,13 +202,20 @@ void Physics::OnBegin(b2Fixture* a, b2Fixture* b) {
   Collider* ca = ColliderOf(a);
   Collider* cb = ColliderOf(b);
   if (!ca || !cb) return;
-  if (overlaps_.insert(std::minmax(a, b)).second) events_.push_back({true, ca->weak_from_this(), cb->weak_from_this()});
+  const std::pair<b2Fixture*, b2Fixture*> pair = std::minmax(a, b);
+  const auto at = std::lower_bound(overlaps_.begin(), overlaps_.end(), pair);
+  if (at != overlaps_.end() && *at == pair) return;
+  overlaps_.insert(at, pair);
+  events_.push_back({true, ca->weak_from_this(), cb->weak_from_this()});
 }
 
 void Physics::OnEnd(b2Fixture* a, b2Fixture* b) {
   // Tracked by pair rather than by the fixtures' current sensor flags, so an
   // overlap that began as a trigger always gets its exit.
-  if (overlaps_.erase(std::minmax(a, b)) == 0) return;
+  const std::pair<b2Fixture*, b2Fixture*> pair = std::minmax(a, b);
+  const auto at = std::lower_bound(overlaps_.begin(), overlaps_.end(), pair);
+  if (at == overlaps_.end() || *at != pair) return;
+  overlaps_.erase(at);
   Collider* ca = ColliderOf(a);
   Collider* cb = ColliderOf(b);
   if (ca && cb) events_.push_back({false, ca->weak_from_this(), cb->weak_from_this()});
@@ -228,17 +235,37 @@ void Physics::Step(float seconds) {
     if (!body || b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
     body->gameObject().SetWorldFromBody(FromB2(b->GetPosition()), b->GetAngle() * kDegPerRad);
   }
-  auto deferred = std::move(deferred_);
-  deferred_.clear();
-  for (auto& fn : deferred) fn();
+  // The world is unlocked now, so these cannot queue more. The list keeps its
+  // storage for the next step, and is emptied even if one of them throws.
+  running_.swap(deferred_);
+  struct Done {
+    std::vector<std::function<void()>>& ran;
+    ~Done() { ran.clear(); }
+  } done{running_};
+  for (auto& fn : running_) fn();
 }
 
 void Physics::ClearEvents() { events_.clear(); }
 
 void Physics::DeliverTriggers() {
-  auto events = std::move(events_);
-  events_.clear();
-  for (const Event& e : events) {
+  // Events a hook causes (a collider switched off ends its overlaps) wait in
+  // events_ for the next delivery. A delivery started from inside a hook works
+  // off a list of its own, so the outer one never sees its list change.
+  std::vector<Event> nested;
+  std::vector<Event>& batch = inDelivery_ ? nested : delivering_;
+  batch.swap(events_);
+  struct Done {
+    std::vector<Event>& batch;
+    bool& flag;
+    bool was;
+    ~Done() {
+      batch.clear();
+      flag = was;
+    }
+  } done{batch, inDelivery_, inDelivery_};
+  inDelivery_ = true;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const Event& e = batch[i];
     auto a = std::static_pointer_cast<Collider>(e.a.lock());
     auto b = std::static_pointer_cast<Collider>(e.b.lock());
     if (!a || !b) continue;
@@ -249,15 +276,20 @@ void Physics::DeliverTriggers() {
 
 void Physics::Deliver(Collider& self, Collider& other, bool enter) {
   GameObject& otherObj = other.gameObject();
-  auto otherKeep = otherObj.ref();
+  // Held, not just referred to: a hook that loads a scene at once frees the
+  // scene's objects before it returns.
+  const auto otherKeep = otherObj.shared_from_this();
   if (otherObj.pendingRemoval()) return;
   GameObject* receivers[2] = {&self.gameObject(), nullptr};
   if (self.attachedTo_ && &self.attachedTo_->gameObject() != receivers[0]) receivers[1] = &self.attachedTo_->gameObject();
   for (GameObject* r : receivers) {
     if (!r || !Live(*r)) continue;
-    auto keep = r->ref();
-    // Switched-off components hear about overlaps too.
+    const auto keep = r->shared_from_this();
+    // Switched-off components hear about overlaps too. A class without the hook
+    // has nothing to hear, and nothing it could change by hearing it.
     for (std::size_t i = 0; i < r->components().size(); ++i) {
+      Component* raw = r->components()[i].get();
+      if (!(enter ? raw->hasTriggerEnterHook_ : raw->hasTriggerExitHook_)) continue;
       auto c = r->components()[i];
       engine_.Guard(c.get(), enter ? "OnTriggerEnter" : "OnTriggerExit", [&] {
         if (enter)

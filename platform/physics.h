@@ -27,7 +27,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -315,9 +314,14 @@ class Physics {
   Engine& engine_;
   std::unique_ptr<b2World> world_;
   std::unique_ptr<Listener> listener_;
-  std::set<std::pair<b2Fixture*, b2Fixture*>> overlaps_;
-  std::vector<Event> events_;
-  std::vector<std::function<void()>> deferred_;
+  /// Trigger overlaps under way, sorted. A handful at a time, so a flat vector
+  /// that keeps its storage beats a tree that allocates a node per overlap.
+  std::vector<std::pair<b2Fixture*, b2Fixture*>> overlaps_;
+  // Each list is swapped with its spare while it is worked off (a hook may add
+  // to it meanwhile), so both keep their storage and a step allocates nothing.
+  std::vector<Event> events_, delivering_;
+  std::vector<std::function<void()>> deferred_, running_;
+  bool inDelivery_ = false;
 };
 
 }  // namespace kick
