@@ -50,7 +50,12 @@ bool Component::isLive() const {
 void Component::StartRoutine(Routine r) {
   if (r.done()) return;
   r.Bind(&engine().time());
-  if (routines_.empty()) engine().routineListDirty_ = true;
+  if (routines_.empty()) {
+    engine().routineListDirty_ = true;
+    // Room for the few a component runs at once, so starting one mid-match
+    // (the final whistle beside the clock) does not grow the list.
+    routines_.reserve(4);
+  }
   routines_.push_back(std::move(r));
   // Run the first stretch now, as a call would. The vector may grow while it
   // runs (a routine starting another), so resume through the index, not a reference.

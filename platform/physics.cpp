@@ -186,6 +186,13 @@ class Physics::Listener : public b2ContactListener {
 Physics::Physics(Engine& engine)
     : engine_(engine), world_(std::make_unique<b2World>(b2Vec2(0, -9.81f))), listener_(std::make_unique<Listener>(*this)) {
   world_->SetContactListener(listener_.get());
+  // Room for every overlap and event a match has at once, so a match in play
+  // never grows them (they grow, and keep growing, if a scene needs more).
+  overlaps_.reserve(64);
+  events_.reserve(64);
+  delivering_.reserve(64);
+  deferred_.reserve(16);
+  running_.reserve(16);
 }
 
 Physics::~Physics() { world_->SetContactListener(nullptr); }
@@ -269,6 +276,10 @@ void Physics::DeliverTriggers() {
     auto a = std::static_pointer_cast<Collider>(e.a.lock());
     auto b = std::static_pointer_cast<Collider>(e.b.lock());
     if (!a || !b) continue;
+    // The objects are held as well as their colliders: a hook that loads a
+    // scene at once frees the scene's objects before it returns.
+    const auto aObj = a->gameObject().shared_from_this();
+    const auto bObj = b->gameObject().shared_from_this();
     Deliver(*a, *b, e.enter);
     Deliver(*b, *a, e.enter);
   }
@@ -276,15 +287,13 @@ void Physics::DeliverTriggers() {
 
 void Physics::Deliver(Collider& self, Collider& other, bool enter) {
   GameObject& otherObj = other.gameObject();
-  // Held, not just referred to: a hook that loads a scene at once frees the
-  // scene's objects before it returns.
-  const auto otherKeep = otherObj.shared_from_this();
   if (otherObj.pendingRemoval()) return;
-  GameObject* receivers[2] = {&self.gameObject(), nullptr};
-  if (self.attachedTo_ && &self.attachedTo_->gameObject() != receivers[0]) receivers[1] = &self.attachedTo_->gameObject();
-  for (GameObject* r : receivers) {
+  // Held, not just pointed at, for the same reason as in DeliverTriggers.
+  std::shared_ptr<GameObject> receivers[2] = {self.gameObject().shared_from_this(), nullptr};
+  if (self.attachedTo_ && &self.attachedTo_->gameObject() != receivers[0].get())
+    receivers[1] = self.attachedTo_->gameObject().shared_from_this();
+  for (const auto& r : receivers) {
     if (!r || !Live(*r)) continue;
-    const auto keep = r->shared_from_this();
     // Switched-off components hear about overlaps too. A class without the hook
     // has nothing to hear, and nothing it could change by hearing it.
     for (std::size_t i = 0; i < r->components().size(); ++i) {

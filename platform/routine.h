@@ -12,6 +12,7 @@
 /// frame at or after its end time; a wait of 0 ends on the next frame, never in the
 /// frame in which it began.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -35,6 +36,12 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { error = std::current_exception(); }
+
+    // Routine frames come from a recycling store (routine.cpp): a goal, a push
+    // or the final whistle starts routines in the middle of a match, and a
+    // running match allocates nothing once it has started.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 

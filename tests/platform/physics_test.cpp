@@ -185,6 +185,44 @@ TEST(Triggers, AreNotDeliveredToRemovedObjects) {
   EXPECT_EQ(std::count(heard.begin(), heard.end(), "r.enter:Ball"), 0);
 }
 
+// Loads another scene at once from its trigger hook, which frees every object
+// of the scene (both sides of the overlap included) before the hook returns.
+class LoadsOnEnter : public Component {
+ public:
+  std::vector<std::string>* journal = nullptr;
+  void OnTriggerEnter(GameObject&) override {
+    journal->push_back("load");
+    engine().LoadSceneNow("Next");
+  }
+};
+
+TEST(Triggers, AHookThatLoadsASceneAtOnceEndsTheDeliveryToTheOldScene) {
+  World w;
+  w.f.dir.Write("scenes/Next.json", R"({"objects": [{"name": "Fresh"}]})");
+  std::vector<std::string> heard;  // outlives both scenes
+  for (bool zoneLoads : {true, false}) {
+    heard.clear();
+    ASSERT_TRUE(w.e.LoadSceneNow("Next"));  // an empty start each round
+    auto& zone = w.Zone("Zone", {0, 0}, {2, 2});
+    auto& ball = w.Ball({0, 0});
+    // On the zone and its trigger's other side alike, with a listener behind it.
+    GameObject& loader = zoneLoads ? zone : ball;
+    GameObject& listener = zoneLoads ? ball : zone;
+    loader.AddComponent<LoadsOnEnter>().journal = &heard;
+    loader.AddComponent<Recorder>().journal = &heard;
+    listener.AddComponent<Recorder>().journal = &heard;
+    w.Steps(2);
+    EXPECT_EQ(w.e.activeScene(), "Next");
+    ASSERT_NE(w.e.Find("Fresh"), nullptr);
+    EXPECT_EQ(w.e.Find("Zone"), nullptr);
+    // Whatever heard of the overlap before the load, nothing of the old scene
+    // hears of it after.
+    const auto load = std::find(heard.begin(), heard.end(), "load");
+    ASSERT_NE(load, heard.end());
+    EXPECT_EQ(std::next(load), heard.end()) << "heard after the load: " << *std::next(load);
+  }
+}
+
 TEST(OverlapCircle, TestsTheLayerMaskAndTheShapes) {
   World w;
   auto& ground = w.Zone("Ground", {0, -1}, {10, 2}, false);  // top surface at y = 0

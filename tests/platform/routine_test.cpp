@@ -1,6 +1,8 @@
 // Timed routines: when waits end, who owns a routine, what stops it.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "platform/engine.h"
 #include "tests/support/test_engine.h"
 
@@ -156,6 +158,70 @@ TEST(Routines, ARoutineMayStartAnother) {
   RunFrames(*f.engine, 30);
   EXPECT_EQ(c.log, (std::vector<std::string>{"first:start", "second:start", "first:end", "second:end"}));
   EXPECT_EQ(c.routineCount(), 0u);
+}
+
+// Routines of three frame sizes: small, a few hundred bytes of locals, and
+// more than the recycled sizes hold. Each fills its locals with its own mark
+// and checks them after every wait, so a frame handed to a new routine while
+// its own is still waiting shows up as a wrong mark.
+class Marks : public Component {
+ public:
+  int checked = 0, wrong = 0;
+  template <std::size_t N>
+  Routine Hold(int mark, double seconds) {
+    std::array<int, N> locals;
+    locals.fill(mark);
+    for (int i = 0; i < 3; ++i) {
+      co_await Wait(seconds);
+      for (int v : locals) wrong += v != mark;
+      ++checked;
+    }
+  }
+};
+
+TEST(Routines, ManyOfEverySizeComeAndGoWithoutTouchingEachOthersLocals) {
+  SceneFixture f;
+  auto& m = f.engine->CreateObject("o").AddComponent<Marks>();
+  int mark = 0, started = 0;
+  for (int round = 0; round < 6; ++round) {
+    // Short ones end while the long ones of earlier rounds still wait.
+    for (int k = 0; k < 4; ++k, ++started) {
+      const double seconds = k % 2 ? 0.05 : 0.3;
+      m.StartRoutine(m.Hold<2>(++mark, seconds));
+      m.StartRoutine(m.Hold<100>(++mark, seconds));
+      m.StartRoutine(m.Hold<600>(++mark, seconds));
+    }
+    RunFrames(*f.engine, 7);
+  }
+  RunSeconds(*f.engine, 2);
+  EXPECT_EQ(m.routineCount(), 0u);
+  EXPECT_EQ(m.checked, started * 3 * 3);
+  EXPECT_EQ(m.wrong, 0);
+}
+
+// One component's routine starts the first routine of another, which has had
+// none (and, the second time, whose routines have all ended).
+class Starter : public Component {
+ public:
+  Waiter* other = nullptr;
+  Routine Run() {
+    co_await Wait(0);
+    other->Begin();
+  }
+};
+
+TEST(Routines, AFirstRoutineStartedFromAnotherComponentsRoutineRunsNextFrame) {
+  SceneFixture f;
+  auto& w = MakeWaiter(*f.engine, 0);
+  auto& s = f.engine->CreateObject("s").AddComponent<Starter>();
+  s.other = &w;
+  for (int round = 0; round < 2; ++round) {
+    f.engine->Frame(1.0f / 60);
+    s.StartRoutine(s.Run());
+    RunFrames(*f.engine, 3);
+    ASSERT_EQ(w.resumedAt.size(), static_cast<std::size_t>(round + 1));
+    EXPECT_EQ(w.resumedAt.back(), w.startedAt + 1);
+  }
 }
 
 }  // namespace
