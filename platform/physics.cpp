@@ -64,6 +64,7 @@ bool ValidPose(Vec3 p, float rotation) { return Physics::IsValidPosition(p.xy())
 /// at least `minArea` (it asserts on fewer than three hull points or an area
 /// under 1.2e-7).
 Problem PolygonProblem(const Vec2* pts, std::size_t n, float minSpacing, float minArea) {
+  if (n < 3) return PhysicsProblem{"points", "lie on one line"};
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < i; ++j) {
       const double dx = double(pts[i].x) - pts[j].x, dy = double(pts[i].y) - pts[j].y;
@@ -75,17 +76,28 @@ Problem PolygonProblem(const Vec2* pts, std::size_t n, float minSpacing, float m
   struct P {
     double x, y;
   };
-  std::vector<P> v;
-  for (std::size_t i = 0; i < n; ++i) v.push_back({pts[i].x, pts[i].y});
-  std::sort(v.begin(), v.end(), [](const P& a, const P& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  // Every shape has at most 8 points (Box2D's limit, checked before): on the
+  // stack, since a collider is rebuilt in the middle of a match.
+  constexpr std::size_t kInline = 8;
+  P vInline[kInline], hullInline[2 * kInline];
+  std::vector<P> vHeap, hullHeap;
+  P* v = vInline;
+  P* hull = hullInline;
+  if (n > kInline) {
+    vHeap.resize(n);
+    hullHeap.resize(2 * n);
+    v = vHeap.data();
+    hull = hullHeap.data();
+  }
+  for (std::size_t i = 0; i < n; ++i) v[i] = {pts[i].x, pts[i].y};
+  std::sort(v, v + n, [](const P& a, const P& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   auto cross = [](const P& o, const P& a, const P& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
-  std::vector<P> hull(2 * v.size());
   std::size_t k = 0;
-  for (std::size_t i = 0; i < v.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     while (k >= 2 && cross(hull[k - 2], hull[k - 1], v[i]) <= 0) --k;
     hull[k++] = v[i];
   }
-  for (std::size_t i = v.size() - 1, t = k + 1; i-- > 0;) {
+  for (std::size_t i = n - 1, t = k + 1; i-- > 0;) {
     while (k >= t && cross(hull[k - 2], hull[k - 1], v[i]) <= 0) --k;
     hull[k++] = v[i];
   }
@@ -228,12 +240,7 @@ void Physics::OnEnd(b2Fixture* a, b2Fixture* b) {
   if (ca && cb) events_.push_back({false, ca->weak_from_this(), cb->weak_from_this()});
 }
 
-void Physics::Run(std::function<void()> fn) {
-  if (world_->IsLocked())
-    deferred_.push_back(std::move(fn));
-  else
-    fn();
-}
+bool Physics::locked() const { return world_->IsLocked(); }
 
 void Physics::Step(float seconds) {
   world_->Step(seconds, 8, 3);
@@ -549,22 +556,27 @@ ShapeMass MassOf(const b2Shape& shape, double density) {
 
 void Body::ApplyMass() {
   if (!body_ || body_->GetType() != b2_dynamicBody) return;
-  std::vector<ShapeMass> parts;
-  for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) {
-    const Collider* c = ColliderOf(f);
-    if (!c || f->IsSensor()) continue;
-    parts.push_back(MassOf(*f->GetShape(), c->density_));
-  }
+  // Two passes over the solid fixtures (the second works each shape's mass out
+  // again) rather than a list of them: a fixture rebuilt mid-match allocates nothing.
+  auto forEachSolid = [this](auto&& f) {
+    for (b2Fixture* fx = body_->GetFixtureList(); fx; fx = fx->GetNext()) {
+      const Collider* c = ColliderOf(fx);
+      if (!c || fx->IsSensor()) continue;
+      f(MassOf(*fx->GetShape(), c->density_));
+    }
+  };
   double m = 0, cx = 0, cy = 0, I = 0;
-  for (const ShapeMass& s : parts) {
+  forEachSolid([&](const ShapeMass& s) {
     m += s.m;
     cx += s.m * s.cx;
     cy += s.m * s.cy;
-  }
+  });
   if (m > 0) {
     cx /= m;
     cy /= m;
-    for (const ShapeMass& s : parts) I += s.I + s.m * ((s.cx - cx) * (s.cx - cx) + (s.cy - cy) * (s.cy - cy));
+    forEachSolid([&](const ShapeMass& s) {
+      I += s.I + s.m * ((s.cx - cx) * (s.cx - cx) + (s.cy - cy) * (s.cy - cy));
+    });
   }
   if (mass_ > 0) {
     if (m > 0) {

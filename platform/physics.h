@@ -290,8 +290,16 @@ class Physics {
   /// 0..kMaxCoordinate (else std::invalid_argument).
   Collider* OverlapCircle(Vec2 center, float radius, LayerMask mask) const;
 
-  /// Runs `fn` now, or after the current step when Box2D is locked.
-  void Run(std::function<void()> fn);
+  /// Runs `fn` now, or after the current step when Box2D is locked. Only a
+  /// change that has to wait is wrapped in a std::function (which allocates for
+  /// most captures), so changes made between steps cost nothing extra.
+  template <class F>
+  void Run(F&& fn) {
+    if (locked())
+      deferred_.emplace_back(std::forward<F>(fn));
+    else
+      fn();
+  }
   /// The object moved in code: its body teleports, its colliders follow. A place
   /// outside the world is refused before anything moves (std::invalid_argument).
   void TransformChanged(GameObject& obj);
@@ -307,6 +315,7 @@ class Physics {
  private:
   friend class Collider;
   class Listener;
+  bool locked() const;
   void OnBegin(b2Fixture* a, b2Fixture* b);
   void OnEnd(b2Fixture* a, b2Fixture* b);
   void Deliver(Collider& self, Collider& other, bool enter);
