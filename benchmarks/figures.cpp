@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,10 +19,16 @@
 #include <vector>
 
 #include "app/register.h"
+#include "match/game_controller.h"
 #include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/layout.h"
+#include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/sdl/backends.h"
 #include "platform/sdl/drawer.h"
+#include "tools/selfplay/controls.h"
+#include "tools/selfplay/policy.h"
 
 // --- allocation counting ----------------------------------------------------
 namespace {
@@ -201,35 +208,173 @@ void EngineFrameVsBox2D() {
   Figure("engine frame / bare Box2D step", Median(ratios), "x", "<= 1.3", Median(ratios) <= 1.3);
 }
 
-void HeadlessMatch() {
-  std::vector<double> speeds, allocs;
-  double startup = 0;
-  for (int run = 0; run < 3; ++run) {
-    const auto s0 = Clock::now();
-    auto e = MakeEngine();
-    e->LoadSceneNow("Game");
-    const auto s1 = Clock::now();
-    startup = Seconds(s0, s1);
-    long frames = 0;
-    long allocsAfterFirstSecond = 0, countedFrames = 0;
-    const auto t0 = Clock::now();
-    while (e->activeScene() == "Game" && frames < 60 * 300) {
-      const long before = g_allocations.load();
-      e->Frame(1.0f / 60);
-      ++frames;
-      if (frames > 60 && e->activeScene() == "Game" && e->pendingScene().empty()) {
-        allocsAfterFirstSecond += g_allocations.load() - before;
-        ++countedFrames;
-      }
-    }
-    const auto t1 = Clock::now();
-    speeds.push_back(frames / 60.0 / Seconds(t0, t1));
-    allocs.push_back(countedFrames ? static_cast<double>(allocsAfterFirstSecond) / countedFrames : 0);
-    if (run == 0) Report("headless match length (game time)", frames / 60.0, "s");
+/// A whole match's worth of the scripted person's control intents, frame by
+/// frame, as selfplay's person plays the match with seed 7.
+struct PersonPlay {
+  std::vector<kick::selfplay::Intent> intents;  // before frame i + 2 (frame 1 gets none)
+  int goalsLeft = 0, goalsRight = 0;
+  long frames = 0;
+};
+
+kick::GameObject& Need(kick::Engine& e, const char* name) {
+  kick::GameObject* o = e.Find(name);
+  if (!o) {
+    std::fprintf(stderr, "the match scene has no \"%s\"\n", name);
+    std::exit(1);
   }
-  Report("process start-up: engine + Game scene load", startup * 1e3, "ms");
-  Figure("headless match, times faster than real time", Median(speeds), "x", ">= 5000", Median(speeds) >= 5000);
-  Figure("headless allocations per frame after the first second", Median(allocs), "", "0", Median(allocs) == 0);
+  return *o;
+}
+
+kick::Collider& FirstCollider(kick::GameObject& o) { return *o.GetComponent<kick::Collider>(); }
+
+/// Plays the match once with the person's policy looking at the pitch before
+/// every frame, as selfplay does, and notes what it pressed.
+PersonPlay RecordPersonPlay() {
+  using namespace kick;
+  PersonPlay play;
+  auto e = MakeEngine();
+  e->LoadSceneNow("Game");
+  e->Frame(1.0f / 60);
+  GameController* gc = GameController::instance.get();
+  GameObject& ballObj = Need(*e, "Ball");
+  GameObject& meObj = Need(*e, "Player");
+  GameObject& foeObj = Need(*e, "AI");
+  Body& ball = *ballObj.body();
+  Body& me = *meObj.body();
+  Body& foe = *foeObj.body();
+  selfplay::View v;
+  const float g = std::fabs(e->physics().gravity().y);
+  v.ballRadius = FirstCollider(ballObj).radius();
+  v.ballGravity = g * ball.gravityScale();
+  v.meGravity = g * me.gravityScale();
+  v.halfHeight = FirstCollider(meObj).size().y / 2;
+  GameObject& head = Need(*e, "HeadNetPlayer");
+  v.headOffset = head.position().xy() - meObj.position().xy();
+  v.headHalf = FirstCollider(head).size() * 0.5f;
+  v.reachHalf = FirstCollider(Need(*e, "PlayerReach")).size() * 0.5f;
+  GameObject& groundObj = Need(*e, "GroundSolid");
+  v.groundY = groundObj.position().y + FirstCollider(groundObj).size().y / 2;
+  GameObject& wallObj = Need(*e, "WallRight");
+  v.wallX = wallObj.position().x - FirstCollider(wallObj).size().x / 2;
+  GameObject& ceilObj = Need(*e, "Ceiling");
+  v.ceilingY = ceilObj.position().y - FirstCollider(ceilObj).size().y / 2;
+  Input input;
+  input.SetScreen(Screen::ForPixels(1920, 1080));
+  selfplay::Controls controls(*e, input);
+  selfplay::HumanPolicy policy(7);
+  double t = 0;
+  play.frames = 1;
+  while (e->activeScene() == "Game" && play.frames < 60 * 300) {
+    v.time = t;
+    v.live = gc->playIsLive();
+    v.inControl = controls.shown();
+    v.ball = ballObj.position().xy();
+    v.ballVel = ball.velocity();
+    v.me = meObj.position().xy();
+    v.meVel = me.velocity();
+    v.foe = foeObj.position().xy();
+    v.foeVel = foe.velocity();
+    play.intents.push_back(policy.Decide(v));
+    controls.Apply(play.intents.back());
+    e->Frame(1.0f / 60);
+    ++play.frames;
+    t += 1.0 / 60;
+    if (!e->pendingScene().empty()) break;  // the final whistle's load of EndGame
+  }
+  play.goalsLeft = GameController::number_GoalsLeft;
+  play.goalsRight = GameController::number_GoalsRight;
+  return play;
+}
+
+/// Adds up Box2D's own time for its steps (b2World's profile, which holds the
+/// last step's): each step hook finds the step before it there.
+struct Box2DClock : kick::Component {
+  double* ms = nullptr;
+  bool first = true;
+  void OnPhysicsStep() override {
+    if (!first) *ms += engine().physics().world().GetProfile().step;
+    first = false;
+  }
+};
+
+struct MatchRun {
+  double speed = 0;           // times faster than real time
+  double allocsPerFrame = 0;  // after the first second
+  double box2dShare = 0;      // of the match's time, Box2D's own steps (timed by Box2D)
+  long frames = 0;
+  double startupMs = 0;
+  bool asRecorded = true;
+};
+
+/// Plays "Game" from its first frame until EndGame has loaded, replaying `play`
+/// through the on-screen controls when given (else nobody plays the person).
+MatchRun PlayTimedMatch(const PersonPlay* play) {
+  MatchRun m;
+  const auto s0 = Clock::now();
+  auto e = MakeEngine();
+  e->LoadSceneNow("Game");
+  m.startupMs = Seconds(s0, Clock::now()) * 1e3;
+  kick::Input input;
+  input.SetScreen(kick::Screen::ForPixels(1920, 1080));
+  kick::selfplay::Controls controls(*e, input);
+  long allocsAfterFirstSecond = 0, countedFrames = 0;
+  double box2dMs = 0;
+  e->CreateObject("Box2DClock").AddComponent<Box2DClock>().ms = &box2dMs;
+  const auto t0 = Clock::now();
+  while (e->activeScene() == "Game" && m.frames < 60 * 300) {
+    const long before = g_allocations.load();
+    if (play && m.frames >= 1 && static_cast<std::size_t>(m.frames - 1) < play->intents.size())
+      controls.Apply(play->intents[static_cast<std::size_t>(m.frames - 1)]);
+    e->Frame(1.0f / 60);
+    ++m.frames;
+    if (m.frames > 60 && e->activeScene() == "Game" && e->pendingScene().empty()) {
+      allocsAfterFirstSecond += g_allocations.load() - before;
+      ++countedFrames;
+    }
+    if (play && m.frames == play->frames &&
+        (kick::GameController::number_GoalsLeft != play->goalsLeft ||
+         kick::GameController::number_GoalsRight != play->goalsRight || e->pendingScene() != "EndGame"))
+      m.asRecorded = false;
+  }
+  const double seconds = Seconds(t0, Clock::now());
+  m.speed = m.frames / 60.0 / seconds;
+  m.allocsPerFrame = countedFrames ? static_cast<double>(allocsAfterFirstSecond) / countedFrames : 0;
+  m.box2dShare = box2dMs * 1e-3 / seconds * 100;
+  return m;
+}
+
+void HeadlessMatch() {
+  // The person's side is played by selfplay's scripted person. Its looks at the
+  // pitch are not the game's work, so the match is first played once to note
+  // what it pressed, and the timed runs replay those presses through the same
+  // controls into a fresh engine: the same seed and the same presses play the
+  // same match, which is checked by its score and length. The match nobody
+  // plays (the figure as it was first measured) is timed beside it.
+  const PersonPlay play = RecordPersonPlay();
+  std::vector<MatchRun> played, idle;
+  for (int run = 0; run < 5; ++run) {
+    played.push_back(PlayTimedMatch(&play));
+    idle.push_back(PlayTimedMatch(nullptr));
+  }
+  auto median = [](const std::vector<MatchRun>& runs, double MatchRun::*field) {
+    std::vector<double> v;
+    for (const MatchRun& r : runs) v.push_back(r.*field);
+    return Median(v);
+  };
+  bool same = true;
+  for (const MatchRun& r : played) same = same && r.asRecorded;
+  if (!same) std::printf("warning: the replayed match did not end as the recorded one\n");
+  Report("headless match length (game time)", played.front().frames / 60.0, "s");
+  std::printf("%-58s %8d - %d\n", "score of the self-play match (person - computer)", play.goalsLeft, play.goalsRight);
+  Report("process start-up: engine + Game scene load", median(played, &MatchRun::startupMs), "ms");
+  Report("nobody playing the person: times faster than real time", median(idle, &MatchRun::speed), "x");
+  Report("nobody playing the person: Box2D's own steps", median(idle, &MatchRun::box2dShare), "% of it");
+  Report("nobody playing the person: allocations per frame", median(idle, &MatchRun::allocsPerFrame), "");
+  Report("self-play: Box2D's own steps", median(played, &MatchRun::box2dShare), "% of it");
+  Figure("headless match (self-play), times faster than real time", median(played, &MatchRun::speed), "x", ">= 5000",
+         median(played, &MatchRun::speed) >= 5000);
+  Figure("headless allocations per frame after the first second", median(played, &MatchRun::allocsPerFrame), "", "0",
+         median(played, &MatchRun::allocsPerFrame) == 0);
 }
 
 struct Soft {

@@ -36,7 +36,10 @@ void AI::OnFirstFrame() {
   rb_AI = gameObject().GetRef<Body>();
 }
 
-void AI::SetVx(float vx) { rb_AI->SetVelocity({vx, rb_AI->velocity().y}); }
+void AI::SetVx(float vx) {
+  Body& body = *rb_AI;  // each look through a Ref locks it: once will do
+  body.SetVelocity({vx, body.velocity().y});
+}
 
 void AI::OnPhysicsStep() {
   grounded = GroundUnder(*checkGround, ground_layer);

@@ -49,7 +49,8 @@ void Player::OnFrame() { canHead = !grounded; }
 
 void Player::OnPhysicsStep() {
   const float t = engine().time().deltaTime();
-  rb_player->SetVelocity({horialAxis * (t * speed), rb_player->velocity().y});
+  Body& body = *rb_player;  // each look through a Ref locks it: once a step will do
+  body.SetVelocity({horialAxis * (t * speed), body.velocity().y});
   grounded = GroundUnder(*checkGround, ground_layer);
 }
 
