@@ -80,6 +80,9 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& 
   // into a window's surface, in the window's format, or into a surface of
   // the caller's, which the back ends make ARGB8888.
   if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) keptFormat_ = SDL_GetWindowPixelFormat(window);
+  // The clock and the score make a new text now and then all match long.
+  texts_.Reserve(TextureCache<std::map<TextKey, Tex, TextKeyLess>>::kMaxSpare,
+                 [](std::size_t i) { return TextKey{std::string(), -1 - static_cast<int>(i)}; });
   keepFrames_ = fitToSize_ && SDL_BITSPERPIXEL(keptFormat_) == 32 && SDL_ISPIXELFORMAT_PACKED(keptFormat_) &&
                 SDL_PIXELLAYOUT(keptFormat_) == SDL_PACKEDLAYOUT_8888;
 }

@@ -134,11 +134,17 @@ struct TextKeyLess {
 };
 
 /// Textures by key (`Map` is a map of keys to CachedTexture). The cache owns
-/// them: dropping an entry, or the cache, destroys the texture.
+/// them: dropping an entry, or the cache, destroys the texture. Entries let
+/// go keep their place in memory for the next texture added, so a cache that
+/// keeps turning over (the match clock's texts, a new one a second) asks for
+/// no memory of its own once it holds a few spare places.
 template <class Map>
 class TextureCache {
  public:
   using Key = typename Map::key_type;
+  static constexpr std::size_t kMaxSpare = 8;
+
+  TextureCache() { spare_.reserve(kMaxSpare); }
 
   /// The entry for `key`, marked as drawn in `frame`, or nullptr.
   template <class K>
@@ -150,21 +156,49 @@ class TextureCache {
   }
   const CachedTexture* Add(const Key& key, TexturePtr texture, int w, int h, std::uint64_t frame,
                            bool opaque = false) {
-    CachedTexture& e = entries_[key];
-    e = {std::move(texture), w, h, frame, opaque, NextTextureSerial()};
-    return &e;
+    CachedTexture value{std::move(texture), w, h, frame, opaque, NextTextureSerial()};
+    if (auto it = entries_.find(key); it != entries_.end() || spare_.empty()) {
+      CachedTexture& e = it != entries_.end() ? it->second : entries_[key];
+      e = std::move(value);
+      return &e;
+    }
+    auto node = std::move(spare_.back());
+    spare_.pop_back();
+    node.key() = key;
+    node.mapped() = std::move(value);
+    return &entries_.insert(std::move(node)).position->second;
+  }
+  /// Makes `n` spare places up front, keyed for the moment by `placeholder(i)`
+  /// (keys no real entry has).
+  template <class F>
+  void Reserve(std::size_t n, F placeholder) {
+    for (std::size_t i = 0; i < n && spare_.size() < kMaxSpare; ++i) {
+      auto [it, fresh] = entries_.try_emplace(placeholder(i));
+      if (fresh) spare_.push_back(entries_.extract(it));
+    }
   }
   /// Lets go of every texture not drawn in the last `idleFrames` frames.
   void Evict(std::uint64_t frame, std::uint64_t idleFrames) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-      if (it->second.lastUsed + idleFrames < frame) it = entries_.erase(it);
-      else ++it;
+      if (it->second.lastUsed + idleFrames >= frame) {
+        ++it;
+        continue;
+      }
+      if (spare_.size() == kMaxSpare) {
+        it = entries_.erase(it);
+        continue;
+      }
+      auto next = std::next(it);
+      spare_.push_back(entries_.extract(it));
+      spare_.back().mapped().texture.reset();
+      it = next;
     }
   }
   std::size_t size() const { return entries_.size(); }
 
  private:
   Map entries_;
+  std::vector<typename Map::node_type> spare_;
 };
 
 class SceneDrawer {
