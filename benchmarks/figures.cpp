@@ -282,6 +282,9 @@ void ScreenshotFigure() {
   }
   std::vector<double> ms;
   for (int i = 0; i < 5; ++i) {
+    // Half a second of play between shots, as in a script, so the drawing
+    // timed is of a frame that changed (the drawer keeps the last one).
+    for (int k = 0; k < 30; ++k) e->Frame(1.0f / 60);
     const auto t0 = Clock::now();
     backend.Screenshot(*e, file, &error);
     ms.push_back(Seconds(t0, Clock::now()) * 1e3);
