@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -165,7 +166,13 @@ bool WritePngRgb(const SDL_Surface* argb, std::FILE* out, std::string* why) {
   }
   std::atomic<int> next{0};
   auto work = [&] {
-    for (int i; (i = next.fetch_add(1)) < bands;) DeflateBand(argb, band[i]);
+    for (int i; (i = next.fetch_add(1)) < bands;) {
+      try {
+        DeflateBand(argb, band[i]);
+      } catch (const std::bad_alloc&) {
+        // The band stays unwritten and the screenshot fails, saying so.
+      }
+    }
   };
   std::vector<std::thread> helpers;
   const unsigned cores = std::thread::hardware_concurrency();
