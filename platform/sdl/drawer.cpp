@@ -953,7 +953,8 @@ void SceneDrawer::Render() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   for (const DrawOp& op : ops_) Run(op);
-  stats_.redrawnPixels = -1;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) stats_.redrawnPixels = static_cast<long long>(w) * h;
 }
 
 void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {

@@ -90,7 +90,8 @@ struct FrameStats {
 
 /// Which texture of a picture: the file as it is, the SVG rasterised to a width
 /// or a height, the build's drawing, or a copy made at the exact pixel size a
-/// sprite is drawn at (mirrored, for a sprite drawn flipped). Interned path ids keep lookups free of allocations.
+/// sprite is drawn at (mirrored, for a sprite drawn flipped). Interned path ids
+/// keep lookups free of allocations.
 struct SpriteKey {
   enum Kind : int { kFile, kByWidth, kByHeight, kPrerendered, kFitted, kFittedFlipped };
   int path = 0;
