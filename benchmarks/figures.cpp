@@ -409,19 +409,21 @@ void DrawnFrame() {
   SDL_UpdateTexture(tex, nullptr, pixels.data(), 1920 * 4);
   for (int i = 0; i < 5; ++i) drawer.Draw(*e, screen);  // warm the caches
   constexpr int kBatch = 10;
-  std::vector<double> ratios, frameMs, bareMs, drawShare, allocs, steps;
+  std::vector<double> ratios, frameMs, bareMs, drawShare, allocs, drawAllocs, steps;
   for (int round = 0; round < 9; ++round) {
     double update = 0, draw = 0;
-    long a = 0;
+    long a = 0, drawA = 0;
     for (int i = 0; i < kBatch; ++i) {
       const long before = g_allocations.load();
       const auto t0 = Clock::now();
       e->Frame(1.0f / 60);
       const auto t1 = Clock::now();
+      const long beforeDraw = g_allocations.load();
       drawer.Draw(*e, screen);
       SDL_RenderPresent(soft.renderer);
       const auto t2 = Clock::now();
       a += g_allocations.load() - before;
+      drawA += g_allocations.load() - beforeDraw;
       update += Seconds(t0, t1);
       draw += Seconds(t1, t2);
       steps.push_back(Seconds(t0, t2) * 1e3);
@@ -438,6 +440,7 @@ void DrawnFrame() {
     ratios.push_back(frameMs.back() / bareMs.back());
     drawShare.push_back(draw / (update + draw) * 100);
     allocs.push_back(static_cast<double>(a) / kBatch);
+    drawAllocs.push_back(static_cast<double>(drawA) / kBatch);
   }
   // A warm frame (drawn from the copies made at drawn size) to look at.
   if (const char* shot = std::getenv("KICKABOUT_FIGURES_FRAME")) {
@@ -451,6 +454,7 @@ void DrawnFrame() {
   Report("share of drawing in the drawn frame", Median(drawShare), "%");
   Figure("drawn frame / bare SDL frame", Median(ratios), "x", "<= 1.5", Median(ratios) <= 1.5);
   Figure("drawn-frame allocations per frame (software)", Median(allocs), "", "0", Median(allocs) == 0);
+  Report("  of them in the drawing (the rest in the update)", Median(drawAllocs), "");
   std::sort(steps.begin(), steps.end());
   std::printf("%-58s p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", "frame pacing (drawn frames, work per frame)",
               steps[steps.size() / 2], steps[steps.size() * 95 / 100], steps.back());
@@ -490,6 +494,9 @@ void ScreenshotFigure() {
   }
   std::vector<double> ms;
   for (int i = 0; i < 5; ++i) {
+    // Half a second of play between shots, as in a script, so the drawing
+    // timed is of a frame that changed (the drawer keeps the last one).
+    for (int k = 0; k < 30; ++k) e->Frame(1.0f / 60);
     const auto t0 = Clock::now();
     backend.Screenshot(*e, file, &error);
     ms.push_back(Seconds(t0, Clock::now()) * 1e3);

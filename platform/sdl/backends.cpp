@@ -3,16 +3,20 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#if KICKABOUT_HAVE_LIBPNG
-#include <png.h>
+#if KICKABOUT_HAVE_ZLIB
+#include <zlib.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/sdl/drawer.h"
@@ -70,54 +74,152 @@ SdlLibraries::~SdlLibraries() {
 
 namespace {
 
-#if KICKABOUT_HAVE_LIBPNG
-void PngError(png_structp png, png_const_charp message) {
-  auto* why = static_cast<std::string*>(png_get_error_ptr(png));
-  if (why) *why = message ? message : "libpng failed";
-  std::longjmp(png_jmpbuf(png), 1);
+#if KICKABOUT_HAVE_ZLIB
+/// Big-endian 32 bits, as PNG stores its numbers.
+void PutBe32(unsigned char* at, std::uint32_t v) {
+  at[0] = static_cast<unsigned char>(v >> 24);
+  at[1] = static_cast<unsigned char>(v >> 16);
+  at[2] = static_cast<unsigned char>(v >> 8);
+  at[3] = static_cast<unsigned char>(v);
 }
-void PngWarning(png_structp, png_const_charp) {}
+
+/// Writes one chunk: length, type, data, CRC of type and data.
+bool PutChunk(std::FILE* out, const char type[4], const unsigned char* data, std::size_t n) {
+  unsigned char head[8];
+  PutBe32(head, static_cast<std::uint32_t>(n));
+  std::memcpy(head + 4, type, 4);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+  if (n > 0) crc = crc32(crc, data, static_cast<uInt>(n));
+  unsigned char tail[4];
+  PutBe32(tail, static_cast<std::uint32_t>(crc));
+  return std::fwrite(head, 1, 8, out) == 8 && (n == 0 || std::fwrite(data, 1, n, out) == n) &&
+         std::fwrite(tail, 1, 4, out) == 4;
+}
+
+/// One band of rows of the picture, filtered and deflated on its own: a raw
+/// deflate stream that ends on a byte boundary (or, for the last band, ends
+/// the stream), so the bands laid end to end make the picture's one zlib
+/// stream. Each band's CRC and Adler-32 are worked out with it.
+struct PngBand {
+  int y0 = 0, y1 = 0;
+  bool last = false;
+  std::vector<unsigned char> deflated;
+  uLong adler = 1;
+  std::size_t filteredBytes = 0;
+  bool ok = false;
+};
+
+/// Filters (sub: each byte less the same colour of the pixel to its left) and
+/// deflates rows y0..y1 of an ARGB8888 surface as RGB.
+void DeflateBand(const SDL_Surface* argb, PngBand& band) {
+  const int w = argb->w;
+  const std::size_t rowBytes = 1 + static_cast<std::size_t>(w) * 3;
+  std::vector<unsigned char> filtered(rowBytes * static_cast<std::size_t>(band.y1 - band.y0));
+  unsigned char* o = filtered.data();
+  for (int y = band.y0; y < band.y1; ++y) {
+    const auto* px = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(argb->pixels) +
+                                                     static_cast<std::size_t>(y) * argb->pitch);
+    *o++ = 1;  // sub
+    Uint32 left = 0;
+    for (int x = 0; x < w; ++x) {
+      const Uint32 v = px[x];
+      o[0] = static_cast<unsigned char>((v >> 16) - (left >> 16));
+      o[1] = static_cast<unsigned char>((v >> 8) - (left >> 8));
+      o[2] = static_cast<unsigned char>(v - left);
+      o += 3;
+      left = v;
+    }
+  }
+  band.filteredBytes = filtered.size();
+  band.adler = adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size()));
+  z_stream z{};
+  // The fastest level: a screenshot is looked at soon and not kept small.
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  band.deflated.resize(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
+  z.next_in = filtered.data();
+  z.avail_in = static_cast<uInt>(filtered.size());
+  z.next_out = band.deflated.data();
+  z.avail_out = static_cast<uInt>(band.deflated.size());
+  const int r = deflate(&z, band.last ? Z_FINISH : Z_SYNC_FLUSH);
+  band.ok = (band.last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
+  band.deflated.resize(band.deflated.size() - z.avail_out);
+  deflateEnd(&z);
+}
 
 /// Writes an ARGB8888 surface as an RGB PNG. A screenshot is opaque and made
-/// to be looked at soon, so it is compressed at the fastest level: IMG_SavePNG
-/// takes several times as long for a file a little smaller. Nothing here may
-/// need a destructor: libpng leaves by longjmp.
-bool WritePngRgb(SDL_Surface* argb, std::FILE* out, std::string* why) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, PngError, PngWarning);
-  if (!png) {
-    *why = "out of memory";
+/// to be looked at soon: it is compressed at the fastest level, in bands on
+/// a few threads at once (IMG_SavePNG takes several times as long for a file
+/// a little smaller).
+bool WritePngRgb(const SDL_Surface* argb, std::FILE* out, std::string* why) {
+  const int w = argb->w, h = argb->h;
+  if (w <= 0 || h <= 0 || static_cast<std::size_t>(w) * 3 + 1 > (1u << 30) / static_cast<unsigned>(h)) {
+    *why = "the picture is too large";
     return false;
   }
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (why->empty()) *why = "libpng failed";
-    return false;
+  constexpr int kBands = 16;
+  const int bands = std::min(kBands, h);
+  std::vector<PngBand> band(static_cast<std::size_t>(bands));
+  for (int i = 0; i < bands; ++i) {
+    band[i].y0 = h * i / bands;
+    band[i].y1 = h * (i + 1) / bands;
+    band[i].last = i == bands - 1;
   }
-  png_init_io(png, out);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(argb->w), static_cast<png_uint_32>(argb->h), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
-  // ARGB8888 is a 32-bit word: B, G, R, A in memory on little-endian machines.
-  if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-  } else {
-    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int i; (i = next.fetch_add(1)) < bands;) {
+      try {
+        DeflateBand(argb, band[i]);
+      } catch (const std::bad_alloc&) {
+        // The band stays unwritten and the screenshot fails, saying so.
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const unsigned cores = std::thread::hardware_concurrency();
+  for (unsigned i = 1; i < std::clamp(cores, 1u, 4u); ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no threads to be had: this one does the rest
+    }
   }
-  for (int y = 0; y < argb->h; ++y)
-    png_write_row(png, static_cast<png_const_bytep>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  work();
+  for (std::thread& t : helpers) t.join();
+
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  unsigned char ihdr[13];
+  PutBe32(ihdr, static_cast<std::uint32_t>(w));
+  PutBe32(ihdr + 4, static_cast<std::uint32_t>(h));
+  ihdr[8] = 8;   // bits per sample
+  ihdr[9] = 2;   // RGB
+  ihdr[10] = 0;  // deflate
+  ihdr[11] = 0;  // adaptive filtering, one filter byte a row
+  ihdr[12] = 0;  // not interlaced
+  // The zlib stream: its header, the bands, then the Adler-32 of all the
+  // filtered bytes (each band's folded into the one before).
+  const unsigned char zlibHead[2] = {0x78, 0x01};
+  uLong adler = adler32(0, nullptr, 0);
+  for (const PngBand& b : band) {
+    if (!b.ok) {
+      *why = "cannot compress the picture";
+      return false;
+    }
+    adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.filteredBytes));
+  }
+  unsigned char zlibTail[4];
+  PutBe32(zlibTail, static_cast<std::uint32_t>(adler));
+  bool ok = std::fwrite(kSignature, 1, 8, out) == 8 && PutChunk(out, "IHDR", ihdr, sizeof ihdr) &&
+            PutChunk(out, "IDAT", zlibHead, sizeof zlibHead);
+  for (const PngBand& b : band) ok = ok && PutChunk(out, "IDAT", b.deflated.data(), b.deflated.size());
+  ok = ok && PutChunk(out, "IDAT", zlibTail, sizeof zlibTail) && PutChunk(out, "IEND", nullptr, 0);
+  if (!ok) *why = std::strerror(errno);
+  return ok;
 }
 #endif
 
 /// Writes `surface` as a PNG at `path`; false with the reason in `why`.
 bool WritePng(SDL_Surface* surface, const std::filesystem::path& path, std::string* why) {
-#if KICKABOUT_HAVE_LIBPNG
+#if KICKABOUT_HAVE_ZLIB
   SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
                           ? surface
                           : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -65,11 +65,39 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 }  // namespace
 
+std::uint64_t NextTextureSerial() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log)
     : renderer_(renderer), assets_(assets), log_(log) {
   SDL_RendererInfo info;
   fitToSize_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
                (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  // The kept frame is drawn in the target's own pixel format, so SDL blends
+  // into it exactly as it would into the target. A software renderer draws
+  // into a window's surface, in the window's format, or into a surface of
+  // the caller's, which the back ends make ARGB8888.
+  if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) keptFormat_ = SDL_GetWindowPixelFormat(window);
+  // The clock and the score make a new text now and then all match long.
+  texts_.Reserve(TextureCache<std::map<TextKey, Tex, TextKeyLess>>::kMaxSpare,
+                 [](std::size_t i) { return TextKey{std::string(), -1 - static_cast<int>(i)}; });
+  keepFrames_ = fitToSize_ && SDL_BITSPERPIXEL(keptFormat_) == 32 && SDL_ISPIXELFORMAT_PACKED(keptFormat_) &&
+                SDL_PIXELLAYOUT(keptFormat_) == SDL_PACKEDLAYOUT_8888;
+}
+
+void SceneDrawer::SetKeepsFrames(bool keep) {
+  keepFrames_ = keep && fitToSize_;
+  keptValid_ = false;
+  if (!keepFrames_) kept_.reset();
+}
+
+bool DrawOp::SameAs(const DrawOp& o) const {
+  return texture == o.texture && serial == o.serial && part == o.part &&
+         (!part || (src.x == o.src.x && src.y == o.src.y && src.w == o.src.w && src.h == o.src.h)) &&
+         dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h && angle == o.angle &&
+         flip == o.flip && r == o.r && g == o.g && b == o.b && a == o.a && blend == o.blend;
 }
 
 int SceneDrawer::PathId(const std::string& path) {
@@ -92,6 +120,7 @@ SDL_Texture* SceneDrawer::White() {
   SDL_FillRect(s.get(), nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
   white_.reset(SDL_CreateTextureFromSurface(renderer_, s.get()));
   if (white_) SDL_SetTextureBlendMode(white_.get(), SDL_BLENDMODE_BLEND);
+  whiteSerial_ = NextTextureSerial();
   return white_.get();
 }
 
@@ -441,16 +470,18 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
   return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_, IsOpaque(surface.get()));
 }
 
-const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& base, int w, int h) {
+const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& base, int w, int h, bool flipX) {
   if (!fitToSize_ || w <= 0 || h <= 0 || w > kMaxRaster || h > kMaxRaster) return nullptr;
-  if (w == base.w && h == base.h) return nullptr;  // the picture is that size already
-  const SpriteKey key{PathId(path), SpriteKey::kFitted, w, h};
+  if (!flipX && w == base.w && h == base.h) return nullptr;  // the picture is that size already
+  const SpriteKey key{PathId(path), flipX ? SpriteKey::kFittedFlipped : SpriteKey::kFitted, w, h};
   if (const Tex* t = fitted_.Find(key, frame_)) return t;
   auto [asked, fresh] = fittedAsked_.try_emplace(key, frame_);
   const bool steady = !fresh && asked->second + 1 == frame_;
   asked->second = frame_;
   if (!steady) return nullptr;
-  // The renderer scales it, once, exactly as it would every frame.
+  // The renderer scales it, once, exactly as it would every frame; a flipped
+  // one goes the way SDL draws every flipped copy (scaled, then mirrored), so
+  // drawing the copy unflipped puts down the same pixels.
   TexturePtr tex(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
   if (!tex) return nullptr;
   SDL_Texture* target = SDL_GetRenderTarget(renderer_);
@@ -461,7 +492,8 @@ const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& 
   SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(src, 255, 255, 255);
   SDL_SetTextureAlphaMod(src, 255);
-  const bool drawn = SDL_RenderCopy(renderer_, src, nullptr, nullptr) == 0;
+  const bool drawn = (flipX ? SDL_RenderCopyEx(renderer_, src, nullptr, nullptr, 0, nullptr, SDL_FLIP_HORIZONTAL)
+                            : SDL_RenderCopy(renderer_, src, nullptr, nullptr)) == 0;
   SDL_SetTextureBlendMode(src, SDL_BLENDMODE_BLEND);
   SDL_SetRenderTarget(renderer_, target);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -525,21 +557,44 @@ const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, i
   return texts_.Add(TextKey{t.text(), pixelSize, rgb, style, outline}, std::move(tex), face->w, face->h, frame_);
 }
 
-void SceneDrawer::Blit(const Screen& screen, SDL_Texture* tex, const SDL_Rect* src, const Rect& canvasRect,
+void SceneDrawer::Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src, const Rect& canvasRect,
                        float degrees, Color color, bool flipX, bool opaque) {
-  if (!tex) {
-    tex = White();
+  DrawOp op;
+  if (tex && tex->texture) {
+    op.texture = tex->texture.get();
+    op.serial = tex->serial;
+    op.textureW = tex->w;
+    op.textureH = tex->h;
+  } else {
+    op.texture = White();
+    op.serial = whiteSerial_;
+    op.textureW = op.textureH = 1;
     src = nullptr;
     opaque = false;
   }
-  if (!tex || color.a == 0 || !(canvasRect.w > 0) || !(canvasRect.h > 0)) return;
+  if (!op.texture || color.a == 0 || !(canvasRect.w > 0) || !(canvasRect.h > 0)) return;
   const Rect p = screen.CanvasToPixels(canvasRect);
-  const SDL_FRect dst{p.x, p.y, p.w, p.h};
-  SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
-  SDL_SetTextureAlphaMod(tex, color.a);
-  SDL_SetTextureBlendMode(tex, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  op.dst = {p.x, p.y, p.w, p.h};
+  if (src) {
+    op.part = true;
+    op.src = *src;
+  }
+  op.r = color.r;
+  op.g = color.g;
+  op.b = color.b;
+  op.a = color.a;
+  op.blend = opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
   // SDL turns clockwise on a y-down screen; the game's angles run counter-clockwise.
-  SDL_RenderCopyExF(renderer_, tex, src, &dst, -degrees, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  op.angle = -degrees;
+  op.flip = flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+  ops_.push_back(op);
+}
+
+void SceneDrawer::Run(const DrawOp& op) {
+  SDL_SetTextureColorMod(op.texture, op.r, op.g, op.b);
+  SDL_SetTextureAlphaMod(op.texture, op.a);
+  SDL_SetTextureBlendMode(op.texture, op.blend);
+  SDL_RenderCopyExF(renderer_, op.texture, op.part ? &op.src : nullptr, &op.dst, op.angle, nullptr, op.flip);
 }
 
 void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
@@ -550,9 +605,13 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
     if (o->pendingRemoval() || !o->activeInHierarchy()) continue;
     for (const auto& c : o->components())
       if (auto* r = dynamic_cast<const SpriteRenderer*>(c.get()); r && r->enabled() && !r->sprite.empty())
-        items.push_back({r, o.get()});
+        items.push_back({r, o.get(), static_cast<int>(items.size())});
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.r->order < b.r->order; });
+  // Ties keep scene order. (std::stable_sort would do that too, but it asks
+  // for a buffer every frame.)
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return a.r->order < b.r->order || (a.r->order == b.r->order && a.index < b.index);
+  });
   const Rect view = screen.visibleWorld();
   for (const Item& it : items) {
     const Vec2 at = it.o->position().xy();
@@ -574,13 +633,19 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
     if (!(px.x < screen.pixelWidth && px.y < screen.pixelHeight && px.x + px.w > 0 && px.y + px.h > 0)) continue;
     const Tex* t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
     if (!t) continue;
-    // Drawn upright and unflipped, a copy at the drawn size turns every frame's
-    // scaling into a plain copy. SDL draws the rectangle's whole pixels.
-    if (upright && !it.r->flipX) {
+    // Drawn upright, a copy at the drawn size (mirrored, for a flipped sprite)
+    // turns every frame's scaling into a plain copy. SDL draws the
+    // rectangle's whole pixels.
+    bool flip = it.r->flipX;
+    if (upright) {
       const Rect exact = screen.CanvasToPixels(canvasRect);
-      if (const Tex* f = Fitted(it.r->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h))) t = f;
+      if (const Tex* f =
+              Fitted(it.r->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h), flip)) {
+        t = f;
+        flip = false;
+      }
     }
-    Blit(screen, t->texture.get(), nullptr, canvasRect, degrees, it.r->color, it.r->flipX, t->opaque);
+    Blit(screen, t, nullptr, canvasRect, degrees, it.r->color, flip, t->opaque);
   }
 }
 
@@ -588,7 +653,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
   const float t = std::clamp(s.normalized(), 0.0f, 1.0f);
   const Color shadeOnly = Shaded(Color{}, shade, 1);
   const Tex* track = Picture(s.track.path, r.w * screen.scale, r.h * screen.scale);
-  if (track) Blit(screen, track->texture.get(), nullptr, r, 0, shadeOnly, false);
+  if (track) Blit(screen, track, nullptr, r, 0, shadeOnly, false);
   else Blit(screen, nullptr, nullptr, r.Grown(0, -r.h * 0.3f), 0, Shaded({40, 44, 52, 220}, shade, 1), false);
 
   if (t > 0) {
@@ -597,7 +662,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
     if (fill) {
       // The fill picture is cut, not squeezed, so its ends keep their shape.
       const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(fill->w * t))), fill->h};
-      Blit(screen, fill->texture.get(), &src, filled, 0, shadeOnly, false);
+      Blit(screen, fill, &src, filled, 0, shadeOnly, false);
     } else {
       Blit(screen, nullptr, nullptr, filled.Grown(0, -r.h * 0.3f), 0, Shaded({70, 180, 255, 255}, shade, 1), false);
     }
@@ -606,7 +671,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
   const float k = r.h * 1.3f;
   const Rect knobRect{r.x + r.w * t - k / 2, r.y + r.h / 2 - k / 2, k, k};
   const Tex* knob = Picture(s.knob.path, k * screen.scale, k * screen.scale);
-  if (knob) Blit(screen, knob->texture.get(), nullptr, knobRect, 0, shadeOnly, false);
+  if (knob) Blit(screen, knob, nullptr, knobRect, 0, shadeOnly, false);
   else Blit(screen, nullptr, nullptr, knobRect, 0, Shaded({245, 245, 245, 255}, shade, 1), false);
 }
 
@@ -621,11 +686,18 @@ void SceneDrawer::DrawText(const Screen& screen, const Text& t, const Rect& r, f
   const float w = static_cast<float>(tex->w), h = static_cast<float>(tex->h);
   float x = t.align == TextAlign::Left ? box.x : t.align == TextAlign::Right ? box.x + box.w - w : box.x + (box.w - w) / 2;
   float y = box.y + (box.h - h) / 2;
-  const SDL_FRect dst{std::round(x), std::round(y), w, h};
   const Color c = Shaded(Color{255, 255, 255, t.color.a}, shade, alpha);
-  SDL_SetTextureColorMod(tex->texture.get(), c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(tex->texture.get(), c.a);
-  SDL_RenderCopyF(renderer_, tex->texture.get(), nullptr, &dst);
+  DrawOp op;
+  op.texture = tex->texture.get();
+  op.serial = tex->serial;
+  op.textureW = tex->w;
+  op.textureH = tex->h;
+  op.dst = {std::round(x), std::round(y), w, h};
+  op.r = c.r;
+  op.g = c.g;
+  op.b = c.b;
+  op.a = c.a;
+  ops_.push_back(op);
 }
 
 void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
@@ -677,7 +749,7 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
           const Rect exact = screen.CanvasToPixels(fp.dst);
           if (const Tex* f = Fitted(im->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h))) t = f;
         }
-        Blit(screen, t->texture.get(), whole ? nullptr : &src, fp.dst, o.rotation(), color, false, t->opaque);
+        Blit(screen, t, whole ? nullptr : &src, fp.dst, o.rotation(), color, false, t->opaque);
       } else if (auto* sl = dynamic_cast<const Slider*>(c.get())) {
         DrawSlider(screen, *sl, v.rect, v.shade);
       } else if (auto* tx = dynamic_cast<const Text*>(c.get())) {
@@ -687,13 +759,215 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
   }
 }
 
+namespace {
+
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool Holds(const SDL_Rect& outer, const SDL_Rect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+long long Area(const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; }
+
+/// A flat colour: one texel, upright, unflipped.
+bool IsFlat(const DrawOp& op) {
+  return op.textureW == 1 && op.textureH == 1 && !op.part && op.angle == 0 && op.flip == SDL_FLIP_NONE;
+}
+
+/// Lays out one copy the way SDL's software renderer will draw it: it cuts
+/// the destination to whole pixels by truncation; an upright, unflipped copy
+/// goes down inside that rectangle, any other is turned and mirrored into a
+/// picture of its own first and lands within the circle about the
+/// rectangle's centre. Plain copies at their own size and turned or flipped
+/// ones (their last step is such a copy) come out the same through a clip
+/// rectangle. SDL's scaling starts from the clipped edge, so a scaled copy is
+/// exact only when drawn whole, except a flat colour (one texel), which is
+/// drawn into the clipped rectangle itself.
+void LayOut(DrawOp& op, int targetW, int targetH) {
+  if (!(std::fabs(op.dst.x) < 1e8f && std::fabs(op.dst.y) < 1e8f && op.dst.w < 1e8f && op.dst.h < 1e8f)) {
+    // Beyond what an int holds: SDL's own cut to whole pixels is anyone's
+    // guess, so the copy may touch anything.
+    op.bounds = {0, 0, targetW, targetH};
+    op.clipExact = false;
+    return;
+  }
+  const int x = static_cast<int>(op.dst.x), y = static_cast<int>(op.dst.y);
+  const int w = static_cast<int>(op.dst.w), h = static_cast<int>(op.dst.h);
+  const bool plain = op.flip == SDL_FLIP_NONE && static_cast<int>(op.angle / 360) == op.angle / 360;
+  SDL_Rect b;
+  if (plain) {
+    b = {x, y, w, h};
+    const int sw = op.part ? op.src.w : op.textureW, sh = op.part ? op.src.h : op.textureH;
+    op.clipExact = (sw == w && sh == h) || IsFlat(op);
+  } else {
+    const double cx = x + w / 2.0, cy = y + h / 2.0, reach = std::hypot(w, h) / 2 + 3;
+    b = {static_cast<int>(std::floor(cx - reach)), static_cast<int>(std::floor(cy - reach)),
+         static_cast<int>(std::ceil(2 * reach)) + 1, static_cast<int>(std::ceil(2 * reach)) + 1};
+    op.clipExact = true;
+  }
+  const SDL_Rect screen{0, 0, targetW, targetH};
+  if (w <= 0 || h <= 0 || !SDL_IntersectRect(&b, &screen, &op.bounds)) op.bounds = {0, 0, 0, 0};
+}
+
+}  // namespace
+
+void SceneDrawer::AddDirty(SDL_Rect r) {
+  if (r.w <= 0 || r.h <= 0) return;
+  // Overlapping parts become one, so no pixel is drawn twice for them.
+  for (int i = 0; i < dirtyCount_;) {
+    if (Overlap(dirty_[i], r)) {
+      r = Union(r, dirty_[i]);
+      dirty_[i] = dirty_[--dirtyCount_];
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  if (dirtyCount_ < kMaxDirty) {
+    dirty_[dirtyCount_++] = r;
+    return;
+  }
+  // Full: into the part it grows least. Parts may then overlap, which costs
+  // only time: each part is drawn afresh from the bottom.
+  int best = 0;
+  long long growth = -1;
+  for (int i = 0; i < dirtyCount_; ++i) {
+    const long long g = Area(Union(dirty_[i], r)) - Area(dirty_[i]);
+    if (growth < 0 || g < growth) {
+      growth = g;
+      best = i;
+    }
+  }
+  dirty_[best] = Union(dirty_[best], r);
+}
+
+bool SceneDrawer::RenderKept() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  if (!kept_ || keptW_ != w || keptH_ != h) {
+    kept_.reset(SDL_CreateTexture(renderer_, keptFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
+    keptW_ = w;
+    keptH_ = h;
+    keptValid_ = false;
+    if (!kept_) return false;
+    SDL_SetTextureBlendMode(kept_.get(), SDL_BLENDMODE_NONE);
+  }
+  for (DrawOp& op : ops_) LayOut(op, w, h);
+
+  // What changed since the last frame: the copies between the longest run
+  // alike at the start and the longest alike at the end, where they were and
+  // where they are. Copies alike on both sides cover the same pixels the same
+  // way, so everywhere else the kept frame is already right.
+  bool whole = !keptValid_;
+  dirtyCount_ = 0;
+  if (!whole) {
+    const std::size_t n0 = lastOps_.size(), n1 = ops_.size(), n = std::min(n0, n1);
+    std::size_t head = 0, tail = 0;
+    while (head < n && ops_[head].SameAs(lastOps_[head])) ++head;
+    while (tail < n - head && ops_[n1 - 1 - tail].SameAs(lastOps_[n0 - 1 - tail])) ++tail;
+    if (n0 == n1) {
+      for (std::size_t i = head; i < n1 - tail; ++i) {
+        if (ops_[i].SameAs(lastOps_[i])) continue;
+        AddDirty(lastOps_[i].bounds);
+        AddDirty(ops_[i].bounds);
+      }
+    } else {
+      for (std::size_t i = head; i < n0 - tail; ++i) AddDirty(lastOps_[i].bounds);
+      for (std::size_t i = head; i < n1 - tail; ++i) AddDirty(ops_[i].bounds);
+    }
+    // A scaled copy that reaches into a changed part is drawn whole there.
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (const DrawOp& op : ops_) {
+        if (op.clipExact || op.bounds.w <= 0) continue;
+        for (int i = 0; i < dirtyCount_; ++i) {
+          if (Overlap(dirty_[i], op.bounds) && !Holds(dirty_[i], op.bounds)) {
+            dirty_[i] = Union(dirty_[i], op.bounds);
+            grown = true;
+          }
+        }
+      }
+    }
+    long long area = 0;
+    for (int i = 0; i < dirtyCount_; ++i) area += Area(dirty_[i]);
+    // Past half the screen, parts drawn over each other cost more than the whole.
+    if (area * 2 > static_cast<long long>(w) * h) whole = true;
+    stats_.redrawnPixels = area;
+  }
+
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  if (SDL_SetRenderTarget(renderer_, kept_.get()) != 0) return false;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (whole) {
+    SDL_RenderClear(renderer_);
+    for (const DrawOp& op : ops_) Run(op);
+    stats_.redrawnPixels = static_cast<long long>(w) * h;
+  } else {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    for (int i = 0; i < dirtyCount_; ++i) {
+      const SDL_Rect& part = dirty_[i];
+      SDL_RenderSetClipRect(renderer_, &part);
+      SDL_RenderFillRect(renderer_, &part);
+      for (const DrawOp& op : ops_) {
+        if (!Overlap(op.bounds, part)) continue;
+        if (IsFlat(op)) {
+          // A flat colour is the same texel everywhere; SDL's scaling would
+          // cut a one-texel source down to nothing, so it gets the part
+          // itself as its rectangle.
+          DrawOp cut = op;
+          SDL_Rect in;
+          SDL_IntersectRect(&op.bounds, &part, &in);
+          cut.dst = {static_cast<float>(in.x), static_cast<float>(in.y), static_cast<float>(in.w),
+                     static_cast<float>(in.h)};
+          Run(cut);
+        } else {
+          Run(op);
+        }
+      }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  }
+  stats_.whole = whole;
+  if (SDL_SetRenderTarget(renderer_, target) != 0 || SDL_RenderCopy(renderer_, kept_.get(), nullptr, nullptr) != 0) {
+    // The kept frame may be half drawn: this frame goes down directly, the
+    // next from the start.
+    SDL_SetRenderTarget(renderer_, target);
+    keptValid_ = false;
+    return false;
+  }
+  keptValid_ = true;
+  return true;
+}
+
+void SceneDrawer::Render() {
+  stats_ = {static_cast<int>(ops_.size()), true, 0};
+  if (keepFrames_ && RenderKept()) return;
+  keptValid_ = false;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  for (const DrawOp& op : ops_) Run(op);
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) stats_.redrawnPixels = static_cast<long long>(w) * h;
+}
+
 void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
   ++frame_;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  ops_.clear();
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
+  Render();
+  // The copies are compared with the next frame's; the textures they name
+  // stay alive until then, as they were just drawn.
+  std::swap(ops_, lastOps_);
   sprites_.Evict(frame_, kEvictAfterFrames);
   fitted_.Evict(frame_, kEvictFittedAfterFrames);
   if (fittedAsked_.size() > 64) {

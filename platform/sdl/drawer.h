@@ -46,13 +46,54 @@ struct CachedTexture {
   std::uint64_t lastUsed = 0;
   /// Every texel is fully opaque, so drawing it untinted needs no blending.
   bool opaque = false;
+  /// Tells this texture from every other one the drawer ever made, so a copy
+  /// of it drawn two frames running is known to show the same texels (a
+  /// texture is never changed once made; a new one may reuse a freed address).
+  std::uint64_t serial = 0;
+};
+
+/// A number no texture has had before.
+std::uint64_t NextTextureSerial();
+
+/// One copy onto the frame, as the drawer asks SDL for it: which texture,
+/// which part, where, turned and flipped how, tinted and blended how. Equal
+/// copies put the same pixels in the same place.
+struct DrawOp {
+  SDL_Texture* texture = nullptr;
+  std::uint64_t serial = 0;
+  int textureW = 0, textureH = 0;
+  bool part = false;  // `src` is used, else the whole texture
+  SDL_Rect src{0, 0, 0, 0};
+  SDL_FRect dst{0, 0, 0, 0};
+  double angle = 0;  // clockwise, as SDL takes it
+  SDL_RendererFlip flip = SDL_FLIP_NONE;
+  std::uint8_t r = 255, g = 255, b = 255, a = 255;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  /// Set when the frame is laid out: the target pixels the software renderer
+  /// may touch for it, and whether drawing it through a clip rectangle gives
+  /// the pixels inside exactly as drawing it whole would.
+  SDL_Rect bounds{0, 0, 0, 0};
+  bool clipExact = true;
+
+  bool SameAs(const DrawOp& o) const;
+};
+
+/// What the last frame cost the software renderer (tests look at this).
+struct FrameStats {
+  /// Copies the frame is made of.
+  int ops = 0;
+  /// The whole frame was drawn afresh (first frame, new size, much changed).
+  bool whole = false;
+  /// Target pixels drawn again, whole or in parts.
+  long long redrawnPixels = 0;
 };
 
 /// Which texture of a picture: the file as it is, the SVG rasterised to a width
 /// or a height, the build's drawing, or a copy made at the exact pixel size a
-/// sprite is drawn at. Interned path ids keep lookups free of allocations.
+/// sprite is drawn at (mirrored, for a sprite drawn flipped). Interned path ids
+/// keep lookups free of allocations.
 struct SpriteKey {
-  enum Kind : int { kFile, kByWidth, kByHeight, kPrerendered, kFitted };
+  enum Kind : int { kFile, kByWidth, kByHeight, kPrerendered, kFitted, kFittedFlipped };
   int path = 0;
   Kind kind = kFile;
   int w = 0, h = 0;
@@ -94,11 +135,17 @@ struct TextKeyLess {
 };
 
 /// Textures by key (`Map` is a map of keys to CachedTexture). The cache owns
-/// them: dropping an entry, or the cache, destroys the texture.
+/// them: dropping an entry, or the cache, destroys the texture. Entries let
+/// go keep their place in memory for the next texture added, so a cache that
+/// keeps turning over (the match clock's texts, a new one a second) asks for
+/// no memory of its own once it holds a few spare places.
 template <class Map>
 class TextureCache {
  public:
   using Key = typename Map::key_type;
+  static constexpr std::size_t kMaxSpare = 8;
+
+  TextureCache() { spare_.reserve(kMaxSpare); }
 
   /// The entry for `key`, marked as drawn in `frame`, or nullptr.
   template <class K>
@@ -110,21 +157,49 @@ class TextureCache {
   }
   const CachedTexture* Add(const Key& key, TexturePtr texture, int w, int h, std::uint64_t frame,
                            bool opaque = false) {
-    CachedTexture& e = entries_[key];
-    e = {std::move(texture), w, h, frame, opaque};
-    return &e;
+    CachedTexture value{std::move(texture), w, h, frame, opaque, NextTextureSerial()};
+    if (auto it = entries_.find(key); it != entries_.end() || spare_.empty()) {
+      CachedTexture& e = it != entries_.end() ? it->second : entries_[key];
+      e = std::move(value);
+      return &e;
+    }
+    auto node = std::move(spare_.back());
+    spare_.pop_back();
+    node.key() = key;
+    node.mapped() = std::move(value);
+    return &entries_.insert(std::move(node)).position->second;
+  }
+  /// Makes `n` spare places up front, keyed for the moment by `placeholder(i)`
+  /// (keys no real entry has).
+  template <class F>
+  void Reserve(std::size_t n, F placeholder) {
+    for (std::size_t i = 0; i < n && spare_.size() < kMaxSpare; ++i) {
+      auto [it, fresh] = entries_.try_emplace(placeholder(i));
+      if (fresh) spare_.push_back(entries_.extract(it));
+    }
   }
   /// Lets go of every texture not drawn in the last `idleFrames` frames.
   void Evict(std::uint64_t frame, std::uint64_t idleFrames) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-      if (it->second.lastUsed + idleFrames < frame) it = entries_.erase(it);
-      else ++it;
+      if (it->second.lastUsed + idleFrames >= frame) {
+        ++it;
+        continue;
+      }
+      if (spare_.size() == kMaxSpare) {
+        it = entries_.erase(it);
+        continue;
+      }
+      auto next = std::next(it);
+      spare_.push_back(entries_.extract(it));
+      spare_.back().mapped().texture.reset();
+      it = next;
     }
   }
   std::size_t size() const { return entries_.size(); }
 
  private:
   Map entries_;
+  std::vector<typename Map::node_type> spare_;
 };
 
 class SceneDrawer {
@@ -140,13 +215,20 @@ class SceneDrawer {
   /// Textures held right now (tests look at the caches through this).
   std::size_t cachedTextures() const { return sprites_.size() + fitted_.size() + texts_.size(); }
 
+  /// With the software renderer the drawer keeps the last frame and draws
+  /// again only where something changed (on by default where it pays; tests
+  /// switch it off to draw every frame whole for comparison).
+  void SetKeepsFrames(bool keep);
+  bool keepsFrames() const { return keepFrames_; }
+  const FrameStats& lastFrame() const { return stats_; }
+
  private:
   using Tex = CachedTexture;
   /// A picture at least `pw` x `ph` pixels large, or nullptr when it cannot load.
   const Tex* Picture(const std::string& path, float pw, float ph);
   /// `base` (the picture `path` as cached) copied once at exactly `w` x `h`
   /// pixels, so drawing it is a plain copy; nullptr where that does not pay.
-  const Tex* Fitted(const std::string& path, const Tex& base, int w, int h);
+  const Tex* Fitted(const std::string& path, const Tex& base, int w, int h, bool flipX = false);
   int PathId(const std::string& path);
   /// Width over height of a picture as drawn by its author; 0 when unknown.
   float NaturalAspect(const std::string& path);
@@ -163,12 +245,21 @@ class SceneDrawer {
 
   /// Draws a texture (or, when `tex` is null, a flat rectangle) into a canvas
   /// rectangle, turned by `degrees` counter-clockwise about its centre.
-  void Blit(const Screen& screen, SDL_Texture* tex, const SDL_Rect* src, const Rect& canvasRect, float degrees,
+  void Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src, const Rect& canvasRect, float degrees,
             Color color, bool flipX, bool opaque = false);
   void DrawWorld(const Engine& engine, const Screen& screen);
   void DrawUi(const Engine& engine, const Screen& screen);
   void DrawSlider(const Screen& screen, const Slider& s, const Rect& r, float shade);
   void DrawText(const Screen& screen, const Text& t, const Rect& r, float shade, float alpha);
+  /// Draws one copy into the renderer's current target as it stands.
+  void Run(const DrawOp& op);
+  /// Draws the frame's copies: straight onto the target, or, keeping frames,
+  /// into the kept frame where it changed and then the kept frame onto the
+  /// target.
+  void Render();
+  bool RenderKept();
+  /// Adds a changed area to this frame's list of parts to draw again.
+  void AddDirty(SDL_Rect r);
 
   SDL_Renderer* renderer_;
   const AssetStore& assets_;
@@ -190,6 +281,7 @@ class SceneDrawer {
   struct WorldItem {
     const SpriteRenderer* r;
     const GameObject* o;
+    int index;  // scene order, which breaks ties of `order`
   };
   std::vector<WorldItem> worldItems_;
   struct UiVisual {
@@ -203,6 +295,22 @@ class SceneDrawer {
   TextureCache<std::map<TextKey, Tex, TextKeyLess>> texts_;
   std::map<std::tuple<bool, int, int>, FontPtr> fonts_;
   std::set<std::string> failed_;
+
+  // This frame's copies and the last frame's, swapped each frame so neither
+  // allocates once warm.
+  std::vector<DrawOp> ops_, lastOps_;
+  bool keepFrames_ = false;
+  /// The last frame as drawn, in the target's pixel format; valid once drawn
+  /// whole at its size.
+  TexturePtr kept_;
+  int keptW_ = 0, keptH_ = 0;
+  bool keptValid_ = false;
+  Uint32 keptFormat_ = SDL_PIXELFORMAT_ARGB8888;
+  static constexpr int kMaxDirty = 8;
+  SDL_Rect dirty_[kMaxDirty];
+  int dirtyCount_ = 0;
+  std::uint64_t whiteSerial_ = 0;
+  FrameStats stats_;
 };
 
 }  // namespace kick

@@ -6,9 +6,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
+
+#if KICKABOUT_HAVE_ZLIB
+#include <zlib.h>
+#endif
 
 #include "platform/assets.h"
 #include "platform/object.h"
@@ -202,6 +208,80 @@ TEST_F(DrawTest, AScreenshotThatCannotBeWrittenFailsAndSaysWhy) {
   EXPECT_FALSE(backend.Screenshot(*f.engine, f.dir.path() / "no-such-folder" / "x.png", &error));
   EXPECT_NE(error.find("x.png"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(f.dir.path() / "no-such-folder"));
+}
+
+/// Checks what a lenient reader lets by: every chunk's CRC, and the image
+/// data inflated to its end, where zlib checks the Adler-32 of it all.
+::testing::AssertionResult StrictlyValidPng(const std::filesystem::path& file, std::size_t rawBytes) {
+#if KICKABOUT_HAVE_ZLIB
+  std::ifstream in(file, std::ios::binary);
+  const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{static_cast<unsigned char>(d[at])} << 24) |
+           (std::uint32_t{static_cast<unsigned char>(d[at + 1])} << 16) |
+           (std::uint32_t{static_cast<unsigned char>(d[at + 2])} << 8) | std::uint32_t{static_cast<unsigned char>(d[at + 3])};
+  };
+  std::string idat;
+  std::size_t at = 8;
+  bool ended = false;
+  while (at + 12 <= d.size() && !ended) {
+    const std::uint32_t n = be32(at);
+    if (at + 12 + n > d.size()) return ::testing::AssertionFailure() << "a chunk runs past the end";
+    const auto* typeAndData = reinterpret_cast<const Bytef*>(d.data() + at + 4);
+    if (crc32(0, typeAndData, n + 4) != be32(at + 8 + n))
+      return ::testing::AssertionFailure() << "bad CRC on " << d.substr(at + 4, 4);
+    if (d.compare(at + 4, 4, "IDAT") == 0) idat += d.substr(at + 8, n);
+    ended = d.compare(at + 4, 4, "IEND") == 0;
+    at += 12 + n;
+  }
+  if (!ended) return ::testing::AssertionFailure() << "no IEND";
+  std::string raw(rawBytes + 1, '\0');
+  uLongf rawLen = static_cast<uLongf>(raw.size());
+  const int r = uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawLen, reinterpret_cast<const Bytef*>(idat.data()),
+                           static_cast<uLong>(idat.size()));
+  if (r != Z_OK) return ::testing::AssertionFailure() << "the image data does not inflate: zlib says " << r;
+  if (rawLen != rawBytes) return ::testing::AssertionFailure() << rawLen << " bytes of image data, not " << rawBytes;
+#else
+  (void)file, (void)rawBytes;
+#endif
+  return ::testing::AssertionSuccess();
+}
+
+// Screenshots are compressed in bands of rows, each on its own; the bands must
+// join into one picture whatever the size, down to a single row.
+TEST_F(DrawTest, ScreenshotsOfAnySizeReadBackExactly) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{33, 15}, std::pair{5, 16}, std::pair{300, 17},
+                             std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s(
+        SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+    ASSERT_TRUE(s);
+    // Noise, with runs of one colour, which compress differently.
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Uint32 v = (x / 9) % 3 == 0 ? 0xff204060u : (next() >> 8) | 0xff000000u;
+        std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, &v, 4);
+      }
+    const auto file = f.dir.path() / "noise.png";
+    std::string error;
+    ASSERT_TRUE(SavePng(s.get(), file, &error)) << error;
+    EXPECT_TRUE(StrictlyValidPng(file, static_cast<std::size_t>(h) * (1 + 3 * w)));
+    const Picture p = Read(file);
+    ASSERT_TRUE(p.s) << IMG_GetError();
+    ASSERT_EQ(p.w(), w);
+    ASSERT_EQ(p.h(), h);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Uint32 v;
+        std::memcpy(&v, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
+        const SDL_Color c = p.At(x, y);
+        differing += c.r != ((v >> 16) & 0xff) || c.g != ((v >> 8) & 0xff) || c.b != (v & 0xff);
+      }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 }  // namespace
