@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -89,8 +90,8 @@ void Input::Prune() {
     const bool sliderGone = it->second.slider && !it->second.slider.get();
     it = buttonGone || sliderGone ? pointers_.erase(it) : std::next(it);
   }
-  for (auto& [source, buttons] : sources_)
-    std::erase_if(buttons, [](const Ref<Button>& b) { return !b.get() || !b.get()->pressed(); });
+  for (auto& h : held_)
+    std::erase_if(h.buttons, [](const Ref<Button>& b) { return !b.get() || !b.get()->pressed(); });
 }
 
 void Input::PointerDown(Engine& engine, PointerId id, float nx, float ny) {
@@ -163,38 +164,88 @@ bool Input::Reachable(const Engine& engine, const Button& b) const {
   return !o.ui() || HitTest(engine, screen_, UiRect(o, screen_).center()).button == &b;
 }
 
-void Input::SourceDown(Engine& engine, const std::string& source, std::string_view name, bool gamepad) {
+namespace {
+
+// Runs `f` over a copy of `buttons` kept on the stack (a handler may press or
+// release sources and so change the list under the loop); only a source that
+// holds more buttons than fit there pays for a heap copy.
+template <class F>
+void ForEachCopy(const std::vector<Ref<Button>>& buttons, F&& f) {
+  constexpr std::size_t kOnStack = 8;
+  if (buttons.size() <= kOnStack) {
+    std::array<Ref<Button>, kOnStack> copy;
+    std::copy(buttons.begin(), buttons.end(), copy.begin());
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      if (Button* b = copy[i].get()) f(*b);
+  } else {
+    const std::vector<Ref<Button>> copy = buttons;
+    for (auto& r : copy)
+      if (Button* b = r.get()) f(*b);
+  }
+}
+
+}  // namespace
+
+Input::Held* Input::FindHeld(std::string_view source) {
+  for (auto& h : held_)
+    if (h.live && h.source == source) return &h;
+  return nullptr;
+}
+
+void Input::SourceDown(Engine& engine, std::string_view source, std::string_view name, bool gamepad) {
   Prune();
-  if (sources_.count(source)) return;  // a repeat, or a second "down" for a held key
-  std::vector<Ref<Button>> pressed;
+  if (FindHeld(source)) return;  // a repeat, or a second "down" for a held key
+  // A free slot keeps the storage of the sources it held before, so a match
+  // full of key presses asks for no memory once each key has been pressed.
+  auto slot = std::find_if(held_.begin(), held_.end(), [](const Held& h) { return !h.live; });
+  if (slot == held_.end()) {
+    held_.emplace_back();
+    slot = std::prev(held_.end());
+    slot->buttons.reserve(4);
+  }
+  Held& h = *slot;
+  h.source.assign(source);
+  h.buttons.clear();
   // Collect first: a press handler may change the scene under the loop.
-  std::vector<Button*> targets;
   for (auto& o : engine.objects()) {
     Button* b = o->GetComponent<Button>();
     if (!b || !b->CanPress() || !Reachable(engine, *b)) continue;
     const auto& names = gamepad ? b->gamepadButtons : b->keys;
     if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); }))
-      targets.push_back(b);
+      h.buttons.push_back(b->ref<Button>());
   }
-  for (Button* b : targets) pressed.push_back(b->ref<Button>());
-  sources_[source] = pressed;
-  for (auto& r : pressed)
-    if (Button* b = r.get()) b->Press();
+  h.live = true;
+  ForEachCopy(h.buttons, [](Button& b) { b.Press(); });
 }
 
-void Input::SourceUp(const std::string& source, bool click) {
+void Input::SourceUp(std::string_view source, bool click) {
   Prune();
-  auto it = sources_.find(source);
-  if (it == sources_.end()) return;
-  const auto buttons = std::move(it->second);
-  sources_.erase(it);
-  for (auto& r : buttons)
-    if (Button* b = r.get()) b->Release(click);
+  Held* h = FindHeld(source);
+  if (!h) return;
+  h->live = false;
+  // Free the slot before any handler runs: a release may press this source again.
+  std::array<Ref<Button>, 8> onStack;
+  std::vector<Ref<Button>> spill;
+  const std::size_t n = h->buttons.size();
+  if (n <= onStack.size()) std::copy(h->buttons.begin(), h->buttons.end(), onStack.begin());
+  else spill = h->buttons;
+  h->buttons.clear();
+  const Ref<Button>* list = n <= onStack.size() ? onStack.data() : spill.data();
+  for (std::size_t i = 0; i < n; ++i)
+    if (Button* b = list[i].get()) b->Release(click);
 }
 
-void Input::KeyDown(Engine& engine, std::string_view key) { SourceDown(engine, "key:" + Lower(key), key, false); }
+std::string_view Input::SourceName(std::string_view prefix, std::string_view name) {
+  sourceName_.assign(prefix);
+  for (char c : name) sourceName_.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return sourceName_;
+}
 
-void Input::KeyUp(Engine&, std::string_view key) { SourceUp("key:" + Lower(key), true); }
+// The source's name is read only before any handler runs, so it may live in
+// the shared buffer.
+void Input::KeyDown(Engine& engine, std::string_view key) { SourceDown(engine, SourceName("key:", key), key, false); }
+
+void Input::KeyUp(Engine&, std::string_view key) { SourceUp(SourceName("key:", key), true); }
 
 void Input::GamepadButton(Engine& engine, std::int64_t pad, std::string_view name, bool down) {
   const std::string source = "pad:" + std::to_string(pad) + ":" + Lower(name);
@@ -214,8 +265,10 @@ void Input::GamepadStickX(Engine& engine, std::int64_t pad, float value) {
 
 void Input::Forget(const std::string& prefix) {
   std::vector<std::string> doomed;
-  for (auto& [source, buttons] : sources_)
-    if (source.compare(0, prefix.size(), prefix) == 0) doomed.push_back(source);
+  for (auto& h : held_)
+    if (h.live && h.source.compare(0, prefix.size(), prefix) == 0) doomed.push_back(h.source);
+  // In name order, as they always were let go.
+  std::sort(doomed.begin(), doomed.end());
   for (auto& s : doomed) SourceUp(s, false);
 }
 

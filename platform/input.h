@@ -105,8 +105,16 @@ class Input {
   /// Whether a finger could reach `b` at its centre (always, for a button
   /// outside the UI).
   bool Reachable(const Engine& engine, const Button& b) const;
-  void SourceDown(Engine& engine, const std::string& source, std::string_view name, bool gamepad);
-  void SourceUp(const std::string& source, bool click);
+  struct Held {
+    std::string source;  // "key:space", "pad:3:a"
+    std::vector<Ref<Button>> buttons;  // what the source pressed
+    bool live = false;
+  };
+  Held* FindHeld(std::string_view source);
+  void SourceDown(Engine& engine, std::string_view source, std::string_view name, bool gamepad);
+  void SourceUp(std::string_view source, bool click);
+  /// `prefix` + lower-cased `name`, in a buffer that keeps its storage.
+  std::string_view SourceName(std::string_view prefix, std::string_view name);
   void Forget(const std::string& prefix);
   void DragTo(Slider& s, float nx, float ny);
   /// Drops grabs whose button let go by itself (it went inactive under the finger).
@@ -114,8 +122,9 @@ class Input {
 
   Screen screen_;
   std::map<PointerId, Grab> pointers_;
-  /// Key or gamepad source ("key:space", "pad:3:a") -> the buttons it pressed.
-  std::map<std::string, std::vector<Ref<Button>>> sources_;
+  /// Key and gamepad sources held down; free slots are reused with their storage.
+  std::vector<Held> held_;
+  std::string sourceName_;
   std::map<std::int64_t, int> stick_;
 };
 
