@@ -300,6 +300,8 @@ struct Box2DClock : kick::Component {
 struct MatchRun {
   double speed = 0;           // times faster than real time
   double allocsPerFrame = 0;  // after the first second
+  double allocsPerGoal = 0;   // on the frames a goal counted (its celebration copy)
+  double allocsPerPlainFrame = 0;  // after the first second, goal frames left out
   double box2dShare = 0;      // of the match's time, Box2D's own steps (timed by Box2D)
   long frames = 0;
   double startupMs = 0;
@@ -317,12 +319,13 @@ MatchRun PlayTimedMatch(const PersonPlay* play) {
   kick::Input input;
   input.SetScreen(kick::Screen::ForPixels(1920, 1080));
   kick::selfplay::Controls controls(*e, input);
-  long allocsAfterFirstSecond = 0, countedFrames = 0;
+  long allocsAfterFirstSecond = 0, countedFrames = 0, goalAllocs = 0, goals = 0;
   double box2dMs = 0;
   e->CreateObject("Box2DClock").AddComponent<Box2DClock>().ms = &box2dMs;
   const auto t0 = Clock::now();
   while (e->activeScene() == "Game" && m.frames < 60 * 300) {
     const long before = g_allocations.load();
+    const int goalsBefore = kick::GameController::number_GoalsLeft + kick::GameController::number_GoalsRight;
     if (play && m.frames >= 1 && static_cast<std::size_t>(m.frames - 1) < play->intents.size())
       controls.Apply(play->intents[static_cast<std::size_t>(m.frames - 1)]);
     e->Frame(1.0f / 60);
@@ -330,6 +333,10 @@ MatchRun PlayTimedMatch(const PersonPlay* play) {
     if (m.frames > 60 && e->activeScene() == "Game" && e->pendingScene().empty()) {
       allocsAfterFirstSecond += g_allocations.load() - before;
       ++countedFrames;
+      if (kick::GameController::number_GoalsLeft + kick::GameController::number_GoalsRight != goalsBefore) {
+        goalAllocs += g_allocations.load() - before;
+        ++goals;
+      }
     }
     if (play && m.frames == play->frames &&
         (kick::GameController::number_GoalsLeft != play->goalsLeft ||
@@ -339,6 +346,9 @@ MatchRun PlayTimedMatch(const PersonPlay* play) {
   const double seconds = Seconds(t0, Clock::now());
   m.speed = m.frames / 60.0 / seconds;
   m.allocsPerFrame = countedFrames ? static_cast<double>(allocsAfterFirstSecond) / countedFrames : 0;
+  m.allocsPerGoal = goals ? static_cast<double>(goalAllocs) / goals : 0;
+  m.allocsPerPlainFrame =
+      countedFrames > goals ? static_cast<double>(allocsAfterFirstSecond - goalAllocs) / (countedFrames - goals) : 0;
   m.box2dShare = box2dMs * 1e-3 / seconds * 100;
   return m;
 }
@@ -375,6 +385,11 @@ void HeadlessMatch() {
          median(played, &MatchRun::speed) >= 5000);
   Figure("headless allocations per frame after the first second", median(played, &MatchRun::allocsPerFrame), "", "0",
          median(played, &MatchRun::allocsPerFrame) == 0);
+  // Each counted goal places a new copy of the ball's celebration template in
+  // the scene, as the match rules ask: those objects are the only memory a
+  // running match still asks for.
+  Report("  of them on the frame of a goal (per goal)", median(played, &MatchRun::allocsPerGoal), "");
+  Report("  per frame on every other frame", median(played, &MatchRun::allocsPerPlainFrame), "");
 }
 
 struct Soft {

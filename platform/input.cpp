@@ -186,6 +186,17 @@ void ForEachCopy(const std::vector<Ref<Button>>& buttons, F&& f) {
 
 }  // namespace
 
+Input::Input() {
+  // Room for every key a player holds at once, made up front so that the first
+  // press of a key mid-match asks for no memory either.
+  held_.resize(8);
+  for (auto& h : held_) {
+    h.source.reserve(32);
+    h.buttons.reserve(4);
+  }
+  sourceName_.reserve(32);
+}
+
 Input::Held* Input::FindHeld(std::string_view source) {
   for (auto& h : held_)
     if (h.live && h.source == source) return &h;

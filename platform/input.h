@@ -67,6 +67,7 @@ int StickDirection(float value, int previous);
 
 class Input {
  public:
+  Input();
   void SetScreen(const Screen& s) { screen_ = s; }
   const Screen& screen() const { return screen_; }
 
