@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/sdl/pixel_file.h"
 #include "platform/ui.h"
 
 namespace kick {
@@ -395,6 +397,126 @@ const SceneDrawer::Tex* SceneDrawer::Prerendered(const std::string& svgPath) {
   return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_, IsOpaque(surface.get()));
 }
 
+namespace {
+
+/// The index the build writes beside its drawings at the scenes' sizes: one
+/// "<picture> <width> <height>" a line. Lines that say anything else, or name
+/// a path outside the assets or an impossible size, are passed over.
+std::unordered_map<std::string, std::vector<std::pair<int, int>>> ReadSizeIndex(std::string_view text) {
+  std::unordered_map<std::string, std::vector<std::pair<int, int>>> out;
+  auto number = [](std::string_view s, int* v) {
+    if (s.empty() || s.size() > 5) return false;
+    *v = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+      *v = *v * 10 + (c - '0');
+    }
+    return *v >= 1 && *v <= static_cast<int>(kMaxRaster);
+  };
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    std::string_view words[3];
+    int n = 0;
+    while (n < 3 && !line.empty()) {
+      const std::size_t gap = std::min(line.find(' '), line.size());
+      words[n++] = line.substr(0, gap);
+      line.remove_prefix(std::min(gap + 1, line.size()));
+    }
+    int w = 0, h = 0;
+    if (n != 3 || !line.empty() || !number(words[1], &w) || !number(words[2], &h)) continue;
+    const std::string path(words[0]);
+    if (!AssetStore::IsSafeRelative(path) || !IsSvg(path)) continue;
+    out[path].emplace_back(w, h);
+  }
+  for (auto& [path, sizes] : out) {
+    std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+      return std::pair{a.first * a.second, a} < std::pair{b.first * b.second, b};
+    });
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  }
+  return out;
+}
+
+std::string PrerenderedAtPath(const std::string& svgPath, int w, int h) {
+  return "prerendered/" + svgPath + "." + std::to_string(w) + "x" + std::to_string(h) + ".kpx";
+}
+
+#ifdef KICKABOUT_HAVE_ZLIB
+/// A pixel file of exactly `w` x `h` inflated straight into a new texture
+/// (no surface in between: a full-screen picture is 8 MB to copy), or nullptr
+/// with the reason in SDL's error.
+TexturePtr UploadPixelFile(SDL_Renderer* renderer, const AssetStore& assets, const std::string& file, int w, int h,
+                           bool* opaque) {
+  const std::optional<std::string> bytes = assets.Read(file);
+  if (!bytes) {
+    SDL_SetError("missing or unreadable");
+    return nullptr;
+  }
+  const std::optional<pixel_file::Header> header = pixel_file::ReadHeader(*bytes);
+  if (!header || header->w != w || header->h != h) {
+    SDL_SetError(header ? "not the size its index gives" : "not a whole pixel file");
+    return nullptr;
+  }
+  TexturePtr tex(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, w, h));
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!tex || SDL_LockTexture(tex.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+  // A full-screen picture inflates in a few milliseconds on a handful of
+  // threads; a small one is not worth starting them.
+  static const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = static_cast<long>(w) * h >= 512L * 512 ? std::min(kCores, 8) : 1;
+  const bool decoded = pixel_file::Decode(*bytes, *header, static_cast<std::uint8_t*>(pixels), pitch, threads);
+  SDL_UnlockTexture(tex.get());
+  if (!decoded) {
+    SDL_SetError("damaged pixel data");
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+  *opaque = header->opaque;
+  return tex;
+}
+#endif
+
+}  // namespace
+
+const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, float pw, float ph) {
+#ifdef KICKABOUT_HAVE_ZLIB
+  if (!prerenderedAtRead_) {
+    prerenderedAtRead_ = true;
+    if (const std::optional<std::string> index = assets_.Read("prerendered/sizes.txt"))
+      prerenderedAt_ = ReadSizeIndex(*index);
+  }
+  const auto it = prerenderedAt_.find(svgPath);
+  if (it == prerenderedAt_.end()) return nullptr;
+  // The renderer fills whole pixels: a picture 480.6 pixels high fills 480 rows.
+  const int needW = std::max(1, static_cast<int>(pw)), needH = std::max(1, static_cast<int>(ph));
+  std::vector<std::pair<int, int>>& sizes = it->second;
+  for (std::size_t i = 0; i < sizes.size();) {
+    const auto [w, h] = sizes[i];
+    // Smaller would blur; more than twice as large would shimmer.
+    if (w < needW || h < needH || w > 2 * needW || h > 2 * needH) {
+      ++i;
+      continue;
+    }
+    const SpriteKey key{PathId(svgPath), SpriteKey::kPrerenderedAt, w, h};
+    if (const Tex* t = sprites_.Find(key, frame_)) return t;
+    const std::string file = PrerenderedAtPath(svgPath, w, h);
+    bool opaque = false;
+    if (TexturePtr tex = UploadPixelFile(renderer_, assets_, file, w, h, &opaque))
+      return sprites_.Add(key, std::move(tex), w, h, frame_, opaque);
+    // It saves time and nothing else: log it and go on with the next size.
+    LoadFailed("prerendered picture", file);
+    sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+#else
+  (void)svgPath, (void)pw, (void)ph;
+#endif
+  return nullptr;
+}
+
 const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, float ph) {
   if (path.empty() || failed_.count(path)) return nullptr;
   SpriteKey key{PathId(path), SpriteKey::kFile};
@@ -405,6 +527,7 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     if (aspect <= 0) return nullptr;
     pw = std::max(pw, 1.0f);
     ph = std::max(ph, 1.0f);
+    if (const Tex* t = PrerenderedAt(path, pw, ph)) return t;
     // Rasterise along the side that needs the most pixels so the picture never
     // shows blurrier than its place on screen.
     const bool byWidth = pw / ph >= aspect;

@@ -49,10 +49,12 @@ struct CachedTexture {
 };
 
 /// Which texture of a picture: the file as it is, the SVG rasterised to a width
-/// or a height, the build's drawing, or a copy made at the exact pixel size a
-/// sprite is drawn at. Interned path ids keep lookups free of allocations.
+/// or a height, the build's drawing at the authored size, a copy made at the
+/// exact pixel size a sprite is drawn at, or the build's drawing at one of the
+/// sizes the scenes show it at. Interned path ids keep lookups free of
+/// allocations.
 struct SpriteKey {
-  enum Kind : int { kFile, kByWidth, kByHeight, kPrerendered, kFitted };
+  enum Kind : int { kFile, kByWidth, kByHeight, kPrerendered, kFitted, kPrerenderedAt };
   int path = 0;
   Kind kind = kFile;
   int w = 0, h = 0;
@@ -156,6 +158,11 @@ class SceneDrawer {
   /// The build's drawing of an SVG, or nullptr (logged once, and the drawing is
   /// not tried again) when it cannot be decoded or uploaded.
   const Tex* Prerendered(const std::string& svgPath);
+  /// The smallest of the build's drawings of an SVG at the scenes' sizes that
+  /// covers `pw` x `ph` pixels without being more than twice as large, or
+  /// nullptr when none does. One that cannot be decoded is logged once and
+  /// never tried again; the next larger one, if any, serves instead.
+  const Tex* PrerenderedAt(const std::string& svgPath, float pw, float ph);
   const Tex* TextTexture(const Text& t, int pixelSize, int outline);
   TTF_Font* Font(bool bold, int pixelSize, int outline);
   SDL_Texture* White();
@@ -199,6 +206,10 @@ class SceneDrawer {
   std::vector<std::pair<const GameObject*, UiVisual>> uiDrawn_;
   std::unordered_map<std::string, float> aspects_;
   std::unordered_map<std::string, std::pair<int, int>> prerendered_;
+  /// The sizes the build drew each SVG at besides its own (prerendered/sizes.txt),
+  /// smallest first; read on first use.
+  std::unordered_map<std::string, std::vector<std::pair<int, int>>> prerenderedAt_;
+  bool prerenderedAtRead_ = false;
   // (text, pixel size, rgb, bold and alignment, outline pixels)
   TextureCache<std::map<TextKey, Tex, TextKeyLess>> texts_;
   std::map<std::tuple<bool, int, int>, FontPtr> fonts_;
