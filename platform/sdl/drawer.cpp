@@ -650,6 +650,20 @@ const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, i
 
 void SceneDrawer::Blit(const Screen& screen, SDL_Texture* tex, const SDL_Rect* src, const Rect& canvasRect,
                        float degrees, Color color, bool flipX, bool opaque) {
+  // An upright opaque flat rectangle is a fill, the same pixels as the white
+  // texel stretched over it, without scaling a texture over the whole screen
+  // (26 ms for a full-screen loading panel in software).
+  // (A fill draws at least a pixel; a copy narrower than one draws none.)
+  if (const Rect p = screen.CanvasToPixels(canvasRect);
+      !tex && color.a == 255 && std::fmod(degrees, 360.0f) == 0 && p.w >= 1 && p.h >= 1) {
+    const SDL_FRect dst{p.x, p.y, p.w, p.h};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, 255);
+    SDL_RenderFillRectF(renderer_, &dst);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    return;
+  }
   if (!tex) {
     tex = White();
     src = nullptr;

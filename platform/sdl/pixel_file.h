@@ -39,7 +39,8 @@ std::optional<Header> ReadHeader(std::string_view file);
 /// `out` partly written, when a band is damaged.
 bool Decode(std::string_view file, const Header& header, std::uint8_t* out, int pitch, int threads);
 
-/// A file holding `w` x `h` pixels read from `pixels` (`pitch` bytes a row).
-std::string Encode(const std::uint8_t* pixels, int w, int h, int pitch, bool opaque, int level = 6);
+/// A file holding `w` x `h` pixels read from `pixels` (`pitch` bytes a row);
+/// the strongest compression inflates fastest, so the build pays for it.
+std::string Encode(const std::uint8_t* pixels, int w, int h, int pitch, bool opaque, int level = 9);
 
 }  // namespace kick::pixel_file
