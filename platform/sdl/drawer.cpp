@@ -439,6 +439,11 @@ std::unordered_map<std::string, std::vector<std::pair<int, int>>> ReadSizeIndex(
   return out;
 }
 
+/// A size on screen in whole pixels as the renderer fills them: "WxH".
+std::string ShownSize(float pw, float ph) {
+  return std::to_string(static_cast<int>(pw)) + "x" + std::to_string(static_cast<int>(ph));
+}
+
 std::string PrerenderedAtPath(const std::string& svgPath, int w, int h) {
   return "prerendered/" + svgPath + "." + std::to_string(w) + "x" + std::to_string(h) + ".kpx";
 }
@@ -481,6 +486,11 @@ TexturePtr UploadPixelFile(SDL_Renderer* renderer, const AssetStore& assets, con
 #endif
 
 }  // namespace
+
+void SceneDrawer::NoteSlowPicture(std::string what) {
+  if (slowPictures_.size() >= 32) slowPictures_.erase(slowPictures_.begin());
+  slowPictures_.push_back(std::move(what));
+}
 
 const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, float pw, float ph) {
 #ifdef KICKABOUT_HAVE_ZLIB
@@ -543,7 +553,11 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     const auto [nw, nh] = PrerenderedSize(path);
     const float natural = static_cast<float>(byWidth ? nw : nh);
     if (natural > 0 && v >= natural * 0.5f && v <= natural * 1.5f) {
-      if (const Tex* t = Prerendered(path)) return t;
+      const std::size_t held = sprites_.size();
+      if (const Tex* t = Prerendered(path)) {
+        if (sprites_.size() > held) NoteSlowPicture(path + " " + ShownSize(pw, ph) + " from its PNG");
+        return t;
+      }
     }
   }
   if (const Tex* t = sprites_.Find(key, frame_)) return t;
@@ -561,6 +575,7 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     LoadFailed("sprite", path);
     return nullptr;
   }
+  if (svg) NoteSlowPicture(path + " " + ShownSize(pw, ph) + " from its SVG");
   return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_, IsOpaque(surface.get()));
 }
 

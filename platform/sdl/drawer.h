@@ -141,6 +141,11 @@ class SceneDrawer {
 
   /// Textures held right now (tests look at the caches through this).
   std::size_t cachedTextures() const { return sprites_.size() + fitted_.size() + texts_.size(); }
+  /// The last few SVG pictures loaded other than from one of the build's
+  /// drawings at a scene's size (rasterised, or the build's PNG at the
+  /// authored size decoded), as "path WxH from ...", WxH the size shown.
+  /// Tests check that the scenes at the common screen size need none.
+  const std::vector<std::string>& slowPictures() const { return slowPictures_; }
 
  private:
   using Tex = CachedTexture;
@@ -214,6 +219,8 @@ class SceneDrawer {
   TextureCache<std::map<TextKey, Tex, TextKeyLess>> texts_;
   std::map<std::tuple<bool, int, int>, FontPtr> fonts_;
   std::set<std::string> failed_;
+  std::vector<std::string> slowPictures_;
+  void NoteSlowPicture(std::string what);
 };
 
 }  // namespace kick
