@@ -3,10 +3,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -41,6 +43,9 @@ bool IsSvg(const std::string& path) {
   return ext[0] == '.' && std::tolower(static_cast<unsigned char>(ext[1])) == 's' &&
          std::tolower(static_cast<unsigned char>(ext[2])) == 'v' && std::tolower(static_cast<unsigned char>(ext[3])) == 'g';
 }
+
+/// Fonts held at most (sizes times boldness times outlines).
+constexpr std::size_t kMaxFonts = 48;
 
 /// Fitted copies nobody drew for this many frames are let go.
 constexpr std::uint64_t kEvictFittedAfterFrames = 30;
@@ -616,7 +621,7 @@ TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
   if (failed_.count(path)) return nullptr;
   // Window resizes make new sizes; fonts are cheap to reopen, so a full cache
   // simply starts over.
-  if (fonts_.size() >= 48) fonts_.clear();
+  if (fonts_.size() >= kMaxFonts) fonts_.clear();
   auto file = assets_.Resolve(path);
   if (!file) SDL_SetError("not a path inside the assets");
   SDL_RWops* rw = file ? SDL_RWFromFile(file->string().c_str(), "rb") : nullptr;
@@ -629,38 +634,129 @@ TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
   return (fonts_[key] = std::move(f)).get();
 }
 
-const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, int outline) {
+namespace {
+
+/// What a text is cached by, borrowing the text.
+TextKeyView TextKeyOf(const Text& t, int pixelSize, int outline) {
   const std::uint32_t rgb = (std::uint32_t{t.color.r} << 16) | (std::uint32_t{t.color.g} << 8) | t.color.b;
   const int style = (t.bold ? 1 : 0) | (static_cast<int>(t.align) << 1);
-  if (const Tex* cached = texts_.Find(TextKeyView{t.text(), pixelSize, rgb, style, outline}, frame_)) return cached;
-  const bool multiline = t.text().find('\n') != std::string::npos;
-  const int wrapAlign = t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                        : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                      : TTF_WRAPPED_ALIGN_CENTER;
+  return {t.text(), pixelSize, rgb, style, outline};
+}
+
+/// The pixel size and outline pixels a text is drawn with on `screen`.
+std::pair<int, int> TextPixels(const Text& t, const Screen& screen) {
+  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * screen.scale)), 1, 1000);
+  const int outline = t.outline > 0 ? std::max(1, static_cast<int>(std::lround(t.outline * screen.scale))) : 0;
+  return {px, outline};
+}
+
+/// A text drawn in `face`, laid over the same text drawn in `rim` (the font
+/// grown by `outline` pixels) when there is one. Touches no state but the
+/// two fonts', so texts in fonts of their own can be drawn on several threads.
+SurfacePtr RenderText(TTF_Font* face, TTF_Font* rim, const std::string& text, Color color, TextAlign align,
+                      int outline) {
+  const bool multiline = text.find('\n') != std::string::npos;
+  const int wrapAlign = align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                        : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                    : TTF_WRAPPED_ALIGN_CENTER;
   auto render = [&](TTF_Font* f, Color c) -> SurfacePtr {
     if (!f) return nullptr;
     const SDL_Color sc{c.r, c.g, c.b, 255};
     TTF_SetFontWrappedAlign(f, wrapAlign);
-    return SurfacePtr(multiline ? TTF_RenderUTF8_Blended_Wrapped(f, t.text().c_str(), sc, 0)
-                                : TTF_RenderUTF8_Blended(f, t.text().c_str(), sc));
+    return SurfacePtr(multiline ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), sc, 0)
+                                : TTF_RenderUTF8_Blended(f, text.c_str(), sc));
   };
-  SurfacePtr face = render(Font(t.bold, pixelSize, 0), t.color);
-  if (!face) return nullptr;
-  if (outline > 0) {
-    // The outlined glyphs are the same glyphs grown by `outline` on every side:
-    // lay the face over them, shifted by the outline.
-    SurfacePtr rim = render(Font(t.bold, pixelSize, outline), kOutlineColor);
-    if (rim) {
-      SDL_SetSurfaceBlendMode(face.get(), SDL_BLENDMODE_BLEND);
-      SDL_Rect at{outline, outline, face->w, face->h};
-      SDL_BlitSurface(face.get(), nullptr, rim.get(), &at);
-      face = std::move(rim);
-    }
+  SurfacePtr out = render(face, color);
+  if (!out || outline <= 0) return out;
+  // The outlined glyphs are the same glyphs grown by `outline` on every side:
+  // lay the face over them, shifted by the outline.
+  if (SurfacePtr under = render(rim, kOutlineColor)) {
+    SDL_SetSurfaceBlendMode(out.get(), SDL_BLENDMODE_BLEND);
+    SDL_Rect at{outline, outline, out->w, out->h};
+    SDL_BlitSurface(out.get(), nullptr, under.get(), &at);
+    out = std::move(under);
   }
-  TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, face.get()));
+  return out;
+}
+
+}  // namespace
+
+const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, int outline) {
+  const TextKeyView key = TextKeyOf(t, pixelSize, outline);
+  if (const Tex* cached = texts_.Find(key, frame_)) return cached;
+  TTF_Font* face = Font(t.bold, pixelSize, 0);
+  if (!face) return nullptr;
+  SurfacePtr surface = RenderText(face, outline > 0 ? Font(t.bold, pixelSize, outline) : nullptr, t.text(), t.color,
+                                  t.align, outline);
+  return surface ? AddText(key, surface.get()) : nullptr;
+}
+
+const SceneDrawer::Tex* SceneDrawer::AddText(const TextKeyView& key, SDL_Surface* surface) {
+  TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface));
   if (!tex) return nullptr;
   SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-  return texts_.Add(TextKey{t.text(), pixelSize, rgb, style, outline}, std::move(tex), face->w, face->h, frame_);
+  return texts_.Add(TextKey{std::string(key.text), key.pixelSize, key.rgb, key.style, key.outline}, std::move(tex),
+                    surface->w, surface->h, frame_);
+}
+
+void SceneDrawer::PrepareTexts(const Engine& engine, const Screen& screen) {
+  // The texts of a new screen, drawn together on a few threads before the
+  // frame needs them one by one: FreeType draws in different faces at once,
+  // so texts in one font (size and boldness) stay on one thread and fonts
+  // are opened here, on this one.
+  struct Job {
+    const Text* text;
+    int px, outline;
+    TTF_Font* face = nullptr;
+    TTF_Font* rim = nullptr;
+    SurfacePtr surface;
+  };
+  std::vector<Job> jobs;
+  for (const auto& op : engine.objects()) {
+    const GameObject& o = *op;
+    if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
+    for (const auto& c : o.components()) {
+      const auto* t = dynamic_cast<const Text*>(c.get());
+      if (!t || !t->enabled() || t->text().empty() || !(t->fontSize > 0)) continue;
+      const auto [px, outline] = TextPixels(*t, screen);
+      const TextKeyView key = TextKeyOf(*t, px, outline);
+      const bool known = texts_.Has(key) || std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) {
+                           return !TextKeyLess{}(key, TextKeyOf(*j.text, j.px, j.outline)) &&
+                                  !TextKeyLess{}(TextKeyOf(*j.text, j.px, j.outline), key);
+                         });
+      if (!known) jobs.push_back(Job{t, px, outline, nullptr, nullptr, nullptr});
+    }
+  }
+  // A few texts are not worth the threads; nor may opening their fonts fill
+  // the font cache, which starts over when full.
+  if (jobs.size() < 3 || fonts_.size() + 2 * jobs.size() >= kMaxFonts) return;
+  std::map<TTF_Font*, std::vector<Job*>> byFont;
+  for (Job& j : jobs) {
+    j.face = Font(j.text->bold, j.px, 0);
+    if (j.face && j.outline > 0) j.rim = Font(j.text->bold, j.px, j.outline);
+    if (j.face) byFont[j.face].push_back(&j);
+  }
+  std::vector<std::vector<Job*>*> groups;
+  for (auto& [font, group] : byFont) groups.push_back(&group);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t g; (g = next++) < groups.size();)
+      for (Job* j : *groups[g])
+        j->surface = RenderText(j->face, j->rim, j->text->text(), j->text->color, j->text->align, j->outline);
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t threads = std::min<std::size_t>(groups.size(), 6);
+  for (std::size_t i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the others take its share
+    }
+  }
+  work();
+  for (auto& h : helpers) h.join();
+  for (Job& j : jobs)
+    if (j.surface) AddText(TextKeyOf(*j.text, j.px, j.outline), j.surface.get());
 }
 
 void SceneDrawer::Blit(const Screen& screen, SDL_Texture* tex, const SDL_Rect* src, const Rect& canvasRect,
@@ -764,8 +860,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
 
 void SceneDrawer::DrawText(const Screen& screen, const Text& t, const Rect& r, float shade, float alpha) {
   if (t.text().empty() || !(t.fontSize > 0)) return;
-  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * screen.scale)), 1, 1000);
-  const int outline = t.outline > 0 ? std::max(1, static_cast<int>(std::lround(t.outline * screen.scale))) : 0;
+  const auto [px, outline] = TextPixels(t, screen);
   const Tex* tex = TextTexture(t, px, outline);
   if (!tex) return;
   // Work in output pixels so the glyphs land on whole pixels and stay crisp.
@@ -844,6 +939,7 @@ void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
+  PrepareTexts(engine, screen);
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
   sprites_.Evict(frame_, kEvictAfterFrames);

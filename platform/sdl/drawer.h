@@ -124,6 +124,10 @@ class TextureCache {
     }
   }
   std::size_t size() const { return entries_.size(); }
+  template <class K>
+  bool Has(const K& key) const {
+    return entries_.find(key) != entries_.end();
+  }
 
  private:
   Map entries_;
@@ -169,6 +173,11 @@ class SceneDrawer {
   /// never tried again; the next larger one, if any, serves instead.
   const Tex* PrerenderedAt(const std::string& svgPath, float pw, float ph);
   const Tex* TextTexture(const Text& t, int pixelSize, int outline);
+  /// Caches a drawn text as a texture.
+  const Tex* AddText(const TextKeyView& key, SDL_Surface* surface);
+  /// Draws, together on a few threads, the texts the frame will show that are
+  /// not cached yet, and caches them.
+  void PrepareTexts(const Engine& engine, const Screen& screen);
   TTF_Font* Font(bool bold, int pixelSize, int outline);
   SDL_Texture* White();
   void LoadFailed(const std::string& what, const std::string& path);
