@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -74,8 +73,16 @@ SurfacePtr Filling(const fs::path& svg, int w, int h, std::string* error) {
     *error = "the root <svg> has no viewBox to stretch";
     return nullptr;
   }
-  const std::regex sized(R"( (width|height|preserveAspectRatio)="[^"]*")");
-  tag = std::regex_replace(tag, sized, "");
+  for (const std::string name : {" width=\"", " height=\"", " preserveAspectRatio=\""}) {
+    if (const std::size_t at = tag.find(name); at != std::string::npos) {
+      const std::size_t end = tag.find('"', at + name.size());
+      if (end == std::string::npos) {
+        *error = "an unfinished attribute in the root <svg>";
+        return nullptr;
+      }
+      tag.erase(at, end + 1 - at);
+    }
+  }
   tag += " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" preserveAspectRatio=\"none\"";
   doc.replace(open, close - open, tag);
   SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
