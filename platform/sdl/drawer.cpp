@@ -508,11 +508,19 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
   if (it == prerenderedAt_.end()) return nullptr;
   // The renderer fills whole pixels: a picture 480.6 pixels high fills 480 rows.
   const int needW = std::max(1, static_cast<int>(pw)), needH = std::max(1, static_cast<int>(ph));
+  // Smaller would blur; more than twice as large would shimmer.
+  auto fits = [&](int w, int h) { return w >= needW && h >= needH && w <= 2 * needW && h <= 2 * needH; };
+  // The drawing at the authored size counts among them: where it is the
+  // nearest above (a smaller window), the rules for it serve.
+  const auto [aw, ah] = PrerenderedSize(svgPath);
+  const long authored = fits(aw, ah) ? static_cast<long>(aw) * ah : LONG_MAX;
   std::vector<std::pair<int, int>>& sizes = it->second;
   for (std::size_t i = 0; i < sizes.size();) {
     const auto [w, h] = sizes[i];
-    // Smaller would blur; more than twice as large would shimmer.
-    if (w < needW || h < needH || w > 2 * needW || h > 2 * needH) {
+    // Smallest first: past the authored size, nothing after is nearer (at the
+    // same size the pixel file wins, being faster to decode).
+    if (static_cast<long>(w) * h > authored) return nullptr;
+    if (!fits(w, h)) {
       ++i;
       continue;
     }

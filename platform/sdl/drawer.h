@@ -169,8 +169,9 @@ class SceneDrawer {
   const Tex* Prerendered(const std::string& svgPath);
   /// The smallest of the build's drawings of an SVG at the scenes' sizes that
   /// covers `pw` x `ph` pixels without being more than twice as large, or
-  /// nullptr when none does. One that cannot be decoded is logged once and
-  /// never tried again; the next larger one, if any, serves instead.
+  /// nullptr when none does or the drawing at the authored size is nearer.
+  /// One that cannot be decoded is logged once and never tried again; the
+  /// next larger one, if any, serves instead.
   const Tex* PrerenderedAt(const std::string& svgPath, float pw, float ph);
   const Tex* TextTexture(const Text& t, int pixelSize, int outline);
   /// Caches a drawn text as a texture.

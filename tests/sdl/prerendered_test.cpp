@@ -112,6 +112,11 @@ TEST(PrerenderedSizes, TheSmallestDrawingThatCoversServesAndTheSvgDoesTheRest) {
   f.dir.Write("prerendered/sprites/blue.svg.128x128.kpx", PixelFile(128, 128, 0, 255, 0));   // green
   f.dir.Write("prerendered/sprites/blue.svg.200x200.kpx", PixelFile(200, 200, 0, 255, 255)); // cyan
   f.dir.Write("prerendered/sprites/blue.svg.250x250.kpx", "damaged");                        // logged, passed over
+  // The drawing at the authored size, 100 x 100 and magenta, is one of them.
+  SDL_Surface* authored = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(authored, nullptr, SDL_MapRGBA(authored->format, 255, 0, 255, 255));
+  ASSERT_EQ(IMG_SavePNG(authored, (f.dir.path() / "prerendered/sprites/blue.svg.png").string().c_str()), 0);
+  SDL_FreeSurface(authored);
   f.dir.Write("prerendered/sizes.txt",
               "sprites/blue.svg 200 200\n"
               "sprites/blue.svg 64 64\n"
@@ -130,18 +135,23 @@ TEST(PrerenderedSizes, TheSmallestDrawingThatCoversServesAndTheSvgDoesTheRest) {
     const char* why;
   } cases[] = {
       {0.6f, 255, 0, 0, "64.8 px fills 64: the 64 drawing"},
+      {0.85f, 255, 0, 255, "91.8 px: the authored 100 is nearer above than 128"},
       {1.0f, 0, 255, 0, "108 px: 128 is the smallest above"},
       {1.5f, 0, 255, 255, "162 px: 128 is too small, 200 serves"},
       {2.1f, 0, 0, 255, "226 px: only the damaged 250 would cover, so the SVG"},
       {0.25f, 0, 0, 255, "27 px: even 64 is more than twice as large, so the SVG"},
-      {4.0f, 0, 0, 255, "432 px: nothing covers it, so the SVG"},
+      {4.0f, 0, 0, 255, "432 px: nothing covers it (and the authored 100 is far too small), so the SVG"},
   };
+  // Two rows of four, far enough apart that none covers another's middle.
+  auto X = [](int i) { return -6.0f + 4.0f * static_cast<float>(i % 4); };
+  auto Y = [](int i) { return i < 4 ? 2.2f : -2.2f; };
   std::string objects;
   const int n = static_cast<int>(std::size(cases));
   for (int i = 0; i < n; ++i) {
     objects += std::string(i ? "," : "") + R"({"name": "S)" + std::to_string(i) + R"(", "position": [)" +
-               std::to_string(-7.5f + 3 * i) + R"(, 0], "sprite": {"image": "sprites/blue.svg", "size": [)" +
-               std::to_string(cases[i].units) + ", " + std::to_string(cases[i].units) + "]}}";
+               std::to_string(X(i)) + ", " + std::to_string(Y(i)) +
+               R"(], "sprite": {"image": "sprites/blue.svg", "size": [)" + std::to_string(cases[i].units) + ", " +
+               std::to_string(cases[i].units) + "]}}";
   }
   f.Load("Shot", R"({"objects": [)" + objects + "]}");
   HeadlessBackend backend(60);
@@ -154,7 +164,7 @@ TEST(PrerenderedSizes, TheSmallestDrawingThatCoversServesAndTheSvgDoesTheRest) {
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s(SDL_ConvertSurfaceFormat(shot.get(), SDL_PIXELFORMAT_ARGB8888, 0),
                                                             SDL_FreeSurface);
     for (int i = 0; i < n; ++i) {
-      const SDL_Color c = At(s.get(), static_cast<int>(960 + (-7.5f + 3 * i) * 108), 540);
+      const SDL_Color c = At(s.get(), static_cast<int>(960 + X(i) * 108), static_cast<int>(540 - Y(i) * 108));
       EXPECT_LE(std::abs(c.r - cases[i].r) + std::abs(c.g - cases[i].g) + std::abs(c.b - cases[i].b), 6)
           << name << ": " << cases[i].why << " (got " << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
     }
