@@ -475,24 +475,84 @@ void DrawnFrame() {
               steps[steps.size() / 2], steps[steps.size() * 95 / 100], steps.back());
 }
 
+// Every scene the player can reach, in the order a player meets them.
+constexpr const char* kScenes[] = {"Menu", "Team Selection", "Skin Selection", "Game", "EndGame", "Tutorial", "Credits"};
+
+/// Load request to first frame drawn and presented, in ms.
+double FirstFrame(kick::Engine& e, kick::SceneDrawer& drawer, SDL_Renderer* renderer, const char* scene) {
+  const auto t0 = Clock::now();
+  e.LoadScene(scene);
+  e.Frame(1.0f / 60);
+  drawer.Draw(e, kick::Screen::ForPixels(1920, 1080));
+  SDL_RenderPresent(renderer);
+  return Seconds(t0, Clock::now()) * 1e3;
+}
+
 void FirstFrames() {
   kick::SdlLibraries libs;
   if (!libs.ok()) return;
   Soft soft;
-  for (const char* scene : {"Menu", "Team Selection", "Skin Selection", "Game", "EndGame"}) {
-    std::vector<double> ms;
-    for (int run = 0; run < 3; ++run) {
+  // The reference, for how loaded the machine is: one full-screen texture
+  // drawn and presented.
+  SDL_Texture* tex = SDL_CreateTexture(soft.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1920, 1080);
+  std::vector<Uint32> pixels(1920 * 1080, 0xff336633u);
+  SDL_UpdateTexture(tex, nullptr, pixels.data(), 1920 * 4);
+  std::vector<double> bare;
+  auto BareFrame = [&] {
+    const auto b0 = Clock::now();
+    SDL_RenderClear(soft.renderer);
+    SDL_RenderCopy(soft.renderer, tex, nullptr, nullptr);
+    SDL_RenderPresent(soft.renderer);
+    bare.push_back(Seconds(b0, Clock::now()) * 1e3);
+  };
+  constexpr int kScenesCount = static_cast<int>(std::size(kScenes));
+  // Cold: a new engine and a new drawer for each load, so nothing drawn
+  // before helps (the files are in the system's cache, as on any second start).
+  std::vector<std::vector<double>> cold(kScenesCount);
+  for (int run = 0; run < 5; ++run) {
+    for (int i = 0; i < kScenesCount; ++i) {
       auto e = MakeEngine();
       kick::SceneDrawer drawer(soft.renderer, e->assets(), e->log());
-      const auto t0 = Clock::now();
-      e->LoadScene(scene);
-      e->Frame(1.0f / 60);
-      drawer.Draw(*e, kick::Screen::ForPixels(1920, 1080));
-      SDL_RenderPresent(soft.renderer);
-      ms.push_back(Seconds(t0, Clock::now()) * 1e3);
+      cold[i].push_back(FirstFrame(*e, drawer, soft.renderer, kScenes[i]));
+      BareFrame();
     }
-    const std::string name = std::string("first frame of ") + scene + " (load request to drawn)";
-    Figure(name.c_str(), Median(ms), "ms", "< 30", Median(ms) < 30);
+  }
+  // Played: one engine and one drawer through the screens, as the game goes
+  // through them, with two seconds of drawn frames on each (ten on the
+  // match, beyond the drawer's 300 idle frames, so what only the menus show
+  // is let go as in play). The menus share their background and fonts.
+  const char* journey[] = {"Menu", "Team Selection", "Skin Selection", "Game", "EndGame", "Menu", "Tutorial",
+                           "Menu", "Credits"};
+  std::vector<std::vector<double>> played(kScenesCount);
+  for (int run = 0; run < 3; ++run) {
+    auto e = MakeEngine();
+    kick::SceneDrawer drawer(soft.renderer, e->assets(), e->log());
+    std::vector<bool> seen(kScenesCount, false);
+    for (const char* scene : journey) {
+      const double ms = FirstFrame(*e, drawer, soft.renderer, scene);
+      const int i = static_cast<int>(std::find_if(std::begin(kScenes), std::end(kScenes),
+                                                  [&](const char* s) { return std::string(s) == scene; }) -
+                                     std::begin(kScenes));
+      if (!seen[i]) played[i].push_back(ms);  // the first visit: what a player waits for first
+      seen[i] = true;
+      const int frames = std::string(scene) == "Game" ? 600 : 120;
+      for (int f = 0; f < frames && e->activeScene() == scene; ++f) {
+        e->Frame(1.0f / 60);
+        drawer.Draw(*e, kick::Screen::ForPixels(1920, 1080));
+      }
+      BareFrame();
+    }
+  }
+  SDL_DestroyTexture(tex);
+  const double bareMs = Median(bare);
+  Report("bare SDL frame during these loads (reference)", bareMs, "ms");
+  for (int i = 0; i < kScenesCount; ++i) {
+    const double c = Median(cold[i]), p = Median(played[i]);
+    const std::string coldName = std::string("first frame of ") + kScenes[i] + ", cold (load request to drawn)";
+    Figure(coldName.c_str(), c, "ms", "< 30", c < 30);
+    const std::string playedName = std::string("first frame of ") + kScenes[i] + ", on the way through the game";
+    Figure(playedName.c_str(), p, "ms", "< 30", p < 30);
+    std::printf("%-58s %12.1f x bare frame cold, %.1f x on the way\n", "", c / bareMs, p / bareMs);
   }
 }
 

@@ -43,6 +43,12 @@ std::optional<std::string> AssetStore::Read(std::string_view rel) const {
   std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> rw(SDL_RWFromFile(p->string().c_str(), "rb"), SDL_RWclose);
   if (!rw) return std::nullopt;
   std::string out;
+  // One read where the size is known (a full-screen picture is a megabyte),
+  // then whatever the stream still gives, for streams that do not know it.
+  if (const Sint64 size = SDL_RWsize(rw.get()); size > 0 && size <= (Sint64{1} << 30)) {
+    out.resize(static_cast<std::size_t>(size));
+    out.resize(SDL_RWread(rw.get(), out.data(), 1, out.size()));
+  }
   char buf[16384];
   for (;;) {
     const size_t n = SDL_RWread(rw.get(), buf, 1, sizeof buf);

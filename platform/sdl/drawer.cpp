@@ -3,18 +3,22 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/sdl/pixel_file.h"
 #include "platform/ui.h"
 
 namespace kick {
@@ -39,6 +43,9 @@ bool IsSvg(const std::string& path) {
   return ext[0] == '.' && std::tolower(static_cast<unsigned char>(ext[1])) == 's' &&
          std::tolower(static_cast<unsigned char>(ext[2])) == 'v' && std::tolower(static_cast<unsigned char>(ext[3])) == 'g';
 }
+
+/// Fonts held at most (sizes times boldness times outlines).
+constexpr std::size_t kMaxFonts = 48;
 
 /// Fitted copies nobody drew for this many frames are let go.
 constexpr std::uint64_t kEvictFittedAfterFrames = 30;
@@ -424,6 +431,144 @@ const SceneDrawer::Tex* SceneDrawer::Prerendered(const std::string& svgPath) {
   return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_, IsOpaque(surface.get()));
 }
 
+namespace {
+
+/// The index the build writes beside its drawings at the scenes' sizes: one
+/// "<picture> <width> <height>" a line. Lines that say anything else, or name
+/// a path outside the assets or an impossible size, are passed over.
+std::unordered_map<std::string, std::vector<std::pair<int, int>>> ReadSizeIndex(std::string_view text) {
+  std::unordered_map<std::string, std::vector<std::pair<int, int>>> out;
+  auto number = [](std::string_view s, int* v) {
+    if (s.empty() || s.size() > 5) return false;
+    *v = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+      *v = *v * 10 + (c - '0');
+    }
+    return *v >= 1 && *v <= static_cast<int>(kMaxRaster);
+  };
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    std::string_view words[3];
+    int n = 0;
+    while (n < 3 && !line.empty()) {
+      const std::size_t gap = std::min(line.find(' '), line.size());
+      words[n++] = line.substr(0, gap);
+      line.remove_prefix(std::min(gap + 1, line.size()));
+    }
+    int w = 0, h = 0;
+    if (n != 3 || !line.empty() || !number(words[1], &w) || !number(words[2], &h)) continue;
+    const std::string path(words[0]);
+    if (!AssetStore::IsSafeRelative(path) || !IsSvg(path)) continue;
+    out[path].emplace_back(w, h);
+  }
+  for (auto& [path, sizes] : out) {
+    std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+      return std::pair{a.first * a.second, a} < std::pair{b.first * b.second, b};
+    });
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  }
+  return out;
+}
+
+/// A size on screen in whole pixels as the renderer fills them: "WxH".
+std::string ShownSize(float pw, float ph) {
+  return std::to_string(static_cast<int>(pw)) + "x" + std::to_string(static_cast<int>(ph));
+}
+
+std::string PrerenderedAtPath(const std::string& svgPath, int w, int h) {
+  return "prerendered/" + svgPath + "." + std::to_string(w) + "x" + std::to_string(h) + ".kpx";
+}
+
+#ifdef KICKABOUT_HAVE_ZLIB
+/// A pixel file of exactly `w` x `h` inflated straight into a new texture
+/// (no surface in between: a full-screen picture is 8 MB to copy), or nullptr
+/// with the reason in SDL's error.
+TexturePtr UploadPixelFile(SDL_Renderer* renderer, const AssetStore& assets, const std::string& file, int w, int h,
+                           bool* opaque) {
+  const std::optional<std::string> bytes = assets.Read(file);
+  if (!bytes) {
+    SDL_SetError("missing or unreadable");
+    return nullptr;
+  }
+  const std::optional<pixel_file::Header> header = pixel_file::ReadHeader(*bytes);
+  if (!header || header->w != w || header->h != h) {
+    SDL_SetError(header ? "not the size its index gives" : "not a whole pixel file");
+    return nullptr;
+  }
+  TexturePtr tex(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, w, h));
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!tex || SDL_LockTexture(tex.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+  // A full-screen picture inflates in a few milliseconds on a handful of
+  // threads; a small one is not worth starting them.
+  static const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = static_cast<long>(w) * h >= 512L * 512 ? std::min(kCores, 8) : 1;
+  const bool decoded = pixel_file::Decode(*bytes, *header, static_cast<std::uint8_t*>(pixels), pitch, threads);
+  SDL_UnlockTexture(tex.get());
+  if (!decoded) {
+    SDL_SetError("damaged pixel data");
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+  *opaque = header->opaque;
+  return tex;
+}
+#endif
+
+}  // namespace
+
+void SceneDrawer::NoteSlowPicture(std::string what) {
+  if (slowPictures_.size() >= 32) slowPictures_.erase(slowPictures_.begin());
+  slowPictures_.push_back(std::move(what));
+}
+
+const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, float pw, float ph) {
+#ifdef KICKABOUT_HAVE_ZLIB
+  if (!prerenderedAtRead_) {
+    prerenderedAtRead_ = true;
+    if (const std::optional<std::string> index = assets_.Read("prerendered/sizes.txt"))
+      prerenderedAt_ = ReadSizeIndex(*index);
+  }
+  const auto it = prerenderedAt_.find(svgPath);
+  if (it == prerenderedAt_.end()) return nullptr;
+  // The renderer fills whole pixels: a picture 480.6 pixels high fills 480 rows.
+  const int needW = std::max(1, static_cast<int>(pw)), needH = std::max(1, static_cast<int>(ph));
+  // Smaller would blur; more than twice as large would shimmer.
+  auto fits = [&](int w, int h) { return w >= needW && h >= needH && w <= 2 * needW && h <= 2 * needH; };
+  // The drawing at the authored size counts among them: where it is the
+  // nearest above (a smaller window), the rules for it serve.
+  const auto [aw, ah] = PrerenderedSize(svgPath);
+  const long authored = fits(aw, ah) ? static_cast<long>(aw) * ah : LONG_MAX;
+  std::vector<std::pair<int, int>>& sizes = it->second;
+  for (std::size_t i = 0; i < sizes.size();) {
+    const auto [w, h] = sizes[i];
+    // Smallest first: past the authored size, nothing after is nearer (at the
+    // same size the pixel file wins, being faster to decode).
+    if (static_cast<long>(w) * h > authored) return nullptr;
+    if (!fits(w, h)) {
+      ++i;
+      continue;
+    }
+    const SpriteKey key{PathId(svgPath), SpriteKey::kPrerenderedAt, w, h};
+    if (const Tex* t = sprites_.Find(key, frame_)) return t;
+    const std::string file = PrerenderedAtPath(svgPath, w, h);
+    bool opaque = false;
+    if (TexturePtr tex = UploadPixelFile(renderer_, assets_, file, w, h, &opaque))
+      return sprites_.Add(key, std::move(tex), w, h, frame_, opaque);
+    // It saves time and nothing else: log it and go on with the next size.
+    LoadFailed("prerendered picture", file);
+    sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+#else
+  (void)svgPath, (void)pw, (void)ph;
+#endif
+  return nullptr;
+}
+
 const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, float ph) {
   if (path.empty() || failed_.count(path)) return nullptr;
   SpriteKey key{PathId(path), SpriteKey::kFile};
@@ -434,6 +579,7 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     if (aspect <= 0) return nullptr;
     pw = std::max(pw, 1.0f);
     ph = std::max(ph, 1.0f);
+    if (const Tex* t = PrerenderedAt(path, pw, ph)) return t;
     // Rasterise along the side that needs the most pixels so the picture never
     // shows blurrier than its place on screen.
     const bool byWidth = pw / ph >= aspect;
@@ -449,7 +595,11 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     const auto [nw, nh] = PrerenderedSize(path);
     const float natural = static_cast<float>(byWidth ? nw : nh);
     if (natural > 0 && v >= natural * 0.5f && v <= natural * 1.5f) {
-      if (const Tex* t = Prerendered(path)) return t;
+      const std::size_t held = sprites_.size();
+      if (const Tex* t = Prerendered(path)) {
+        if (sprites_.size() > held) NoteSlowPicture(path + " " + ShownSize(pw, ph) + " from its PNG");
+        return t;
+      }
     }
   }
   if (const Tex* t = sprites_.Find(key, frame_)) return t;
@@ -467,6 +617,7 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     LoadFailed("sprite", path);
     return nullptr;
   }
+  if (svg) NoteSlowPicture(path + " " + ShownSize(pw, ph) + " from its SVG");
   return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_, IsOpaque(surface.get()));
 }
 
@@ -510,7 +661,7 @@ TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
   if (failed_.count(path)) return nullptr;
   // Window resizes make new sizes; fonts are cheap to reopen, so a full cache
   // simply starts over.
-  if (fonts_.size() >= 48) fonts_.clear();
+  if (fonts_.size() >= kMaxFonts) fonts_.clear();
   auto file = assets_.Resolve(path);
   if (!file) SDL_SetError("not a path inside the assets");
   SDL_RWops* rw = file ? SDL_RWFromFile(file->string().c_str(), "rb") : nullptr;
@@ -523,38 +674,129 @@ TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
   return (fonts_[key] = std::move(f)).get();
 }
 
-const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, int outline) {
+namespace {
+
+/// What a text is cached by, borrowing the text.
+TextKeyView TextKeyOf(const Text& t, int pixelSize, int outline) {
   const std::uint32_t rgb = (std::uint32_t{t.color.r} << 16) | (std::uint32_t{t.color.g} << 8) | t.color.b;
   const int style = (t.bold ? 1 : 0) | (static_cast<int>(t.align) << 1);
-  if (const Tex* cached = texts_.Find(TextKeyView{t.text(), pixelSize, rgb, style, outline}, frame_)) return cached;
-  const bool multiline = t.text().find('\n') != std::string::npos;
-  const int wrapAlign = t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                        : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                      : TTF_WRAPPED_ALIGN_CENTER;
+  return {t.text(), pixelSize, rgb, style, outline};
+}
+
+/// The pixel size and outline pixels a text is drawn with on `screen`.
+std::pair<int, int> TextPixels(const Text& t, const Screen& screen) {
+  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * screen.scale)), 1, 1000);
+  const int outline = t.outline > 0 ? std::max(1, static_cast<int>(std::lround(t.outline * screen.scale))) : 0;
+  return {px, outline};
+}
+
+/// A text drawn in `face`, laid over the same text drawn in `rim` (the font
+/// grown by `outline` pixels) when there is one. Touches no state but the
+/// two fonts', so texts in fonts of their own can be drawn on several threads.
+SurfacePtr RenderText(TTF_Font* face, TTF_Font* rim, const std::string& text, Color color, TextAlign align,
+                      int outline) {
+  const bool multiline = text.find('\n') != std::string::npos;
+  const int wrapAlign = align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                        : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                    : TTF_WRAPPED_ALIGN_CENTER;
   auto render = [&](TTF_Font* f, Color c) -> SurfacePtr {
     if (!f) return nullptr;
     const SDL_Color sc{c.r, c.g, c.b, 255};
     TTF_SetFontWrappedAlign(f, wrapAlign);
-    return SurfacePtr(multiline ? TTF_RenderUTF8_Blended_Wrapped(f, t.text().c_str(), sc, 0)
-                                : TTF_RenderUTF8_Blended(f, t.text().c_str(), sc));
+    return SurfacePtr(multiline ? TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), sc, 0)
+                                : TTF_RenderUTF8_Blended(f, text.c_str(), sc));
   };
-  SurfacePtr face = render(Font(t.bold, pixelSize, 0), t.color);
-  if (!face) return nullptr;
-  if (outline > 0) {
-    // The outlined glyphs are the same glyphs grown by `outline` on every side:
-    // lay the face over them, shifted by the outline.
-    SurfacePtr rim = render(Font(t.bold, pixelSize, outline), kOutlineColor);
-    if (rim) {
-      SDL_SetSurfaceBlendMode(face.get(), SDL_BLENDMODE_BLEND);
-      SDL_Rect at{outline, outline, face->w, face->h};
-      SDL_BlitSurface(face.get(), nullptr, rim.get(), &at);
-      face = std::move(rim);
-    }
+  SurfacePtr out = render(face, color);
+  if (!out || outline <= 0) return out;
+  // The outlined glyphs are the same glyphs grown by `outline` on every side:
+  // lay the face over them, shifted by the outline.
+  if (SurfacePtr under = render(rim, kOutlineColor)) {
+    SDL_SetSurfaceBlendMode(out.get(), SDL_BLENDMODE_BLEND);
+    SDL_Rect at{outline, outline, out->w, out->h};
+    SDL_BlitSurface(out.get(), nullptr, under.get(), &at);
+    out = std::move(under);
   }
-  TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, face.get()));
+  return out;
+}
+
+}  // namespace
+
+const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, int outline) {
+  const TextKeyView key = TextKeyOf(t, pixelSize, outline);
+  if (const Tex* cached = texts_.Find(key, frame_)) return cached;
+  TTF_Font* face = Font(t.bold, pixelSize, 0);
+  if (!face) return nullptr;
+  SurfacePtr surface = RenderText(face, outline > 0 ? Font(t.bold, pixelSize, outline) : nullptr, t.text(), t.color,
+                                  t.align, outline);
+  return surface ? AddText(key, surface.get()) : nullptr;
+}
+
+const SceneDrawer::Tex* SceneDrawer::AddText(const TextKeyView& key, SDL_Surface* surface) {
+  TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface));
   if (!tex) return nullptr;
   SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-  return texts_.Add(TextKey{t.text(), pixelSize, rgb, style, outline}, std::move(tex), face->w, face->h, frame_);
+  return texts_.Add(TextKey{std::string(key.text), key.pixelSize, key.rgb, key.style, key.outline}, std::move(tex),
+                    surface->w, surface->h, frame_);
+}
+
+void SceneDrawer::PrepareTexts(const Engine& engine, const Screen& screen) {
+  // The texts of a new screen, drawn together on a few threads before the
+  // frame needs them one by one: FreeType draws in different faces at once,
+  // so texts in one font (size and boldness) stay on one thread and fonts
+  // are opened here, on this one.
+  struct Job {
+    const Text* text;
+    int px, outline;
+    TTF_Font* face = nullptr;
+    TTF_Font* rim = nullptr;
+    SurfacePtr surface;
+  };
+  std::vector<Job> jobs;
+  for (const auto& op : engine.objects()) {
+    const GameObject& o = *op;
+    if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
+    for (const auto& c : o.components()) {
+      const auto* t = dynamic_cast<const Text*>(c.get());
+      if (!t || !t->enabled() || t->text().empty() || !(t->fontSize > 0)) continue;
+      const auto [px, outline] = TextPixels(*t, screen);
+      const TextKeyView key = TextKeyOf(*t, px, outline);
+      const bool known = texts_.Has(key) || std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) {
+                           return !TextKeyLess{}(key, TextKeyOf(*j.text, j.px, j.outline)) &&
+                                  !TextKeyLess{}(TextKeyOf(*j.text, j.px, j.outline), key);
+                         });
+      if (!known) jobs.push_back(Job{t, px, outline, nullptr, nullptr, nullptr});
+    }
+  }
+  // A few texts are not worth the threads; nor may opening their fonts fill
+  // the font cache, which starts over when full.
+  if (jobs.size() < 3 || fonts_.size() + 2 * jobs.size() >= kMaxFonts) return;
+  std::map<TTF_Font*, std::vector<Job*>> byFont;
+  for (Job& j : jobs) {
+    j.face = Font(j.text->bold, j.px, 0);
+    if (j.face && j.outline > 0) j.rim = Font(j.text->bold, j.px, j.outline);
+    if (j.face) byFont[j.face].push_back(&j);
+  }
+  std::vector<std::vector<Job*>*> groups;
+  for (auto& [font, group] : byFont) groups.push_back(&group);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t g; (g = next++) < groups.size();)
+      for (Job* j : *groups[g])
+        j->surface = RenderText(j->face, j->rim, j->text->text(), j->text->color, j->text->align, j->outline);
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t threads = std::min<std::size_t>(groups.size(), 6);
+  for (std::size_t i = 1; i < threads; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the others take its share
+    }
+  }
+  work();
+  for (auto& h : helpers) h.join();
+  for (Job& j : jobs)
+    if (j.surface) AddText(TextKeyOf(*j.text, j.px, j.outline), j.surface.get());
 }
 
 void SceneDrawer::Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src, const Rect& canvasRect,
@@ -591,6 +833,23 @@ void SceneDrawer::Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src
 }
 
 void SceneDrawer::Run(const DrawOp& op) {
+  // An upright opaque flat rectangle is a fill, the same pixels as the white
+  // texel stretched over it, without scaling a texture over its whole area
+  // (26 ms for a full-screen loading panel in software). A fill draws at least
+  // a pixel, a copy narrower than one draws none.
+  if (op.serial == whiteSerial_ && op.a == 255 && op.angle == 0 && op.flip == SDL_FLIP_NONE && !op.part &&
+      op.dst.w >= 1 && op.dst.h >= 1) {
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    Uint8 r = 0, g = 0, b = 0, a = 255;
+    SDL_GetRenderDrawBlendMode(renderer_, &mode);
+    SDL_GetRenderDrawColor(renderer_, &r, &g, &b, &a);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, op.r, op.g, op.b, 255);
+    SDL_RenderFillRectF(renderer_, &op.dst);
+    SDL_SetRenderDrawBlendMode(renderer_, mode);
+    SDL_SetRenderDrawColor(renderer_, r, g, b, a);
+    return;
+  }
   SDL_SetTextureColorMod(op.texture, op.r, op.g, op.b);
   SDL_SetTextureAlphaMod(op.texture, op.a);
   SDL_SetTextureBlendMode(op.texture, op.blend);
@@ -677,8 +936,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
 
 void SceneDrawer::DrawText(const Screen& screen, const Text& t, const Rect& r, float shade, float alpha) {
   if (t.text().empty() || !(t.fontSize > 0)) return;
-  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * screen.scale)), 1, 1000);
-  const int outline = t.outline > 0 ? std::max(1, static_cast<int>(std::lround(t.outline * screen.scale))) : 0;
+  const auto [px, outline] = TextPixels(t, screen);
   const Tex* tex = TextTexture(t, px, outline);
   if (!tex) return;
   // Work in output pixels so the glyphs land on whole pixels and stay crisp.
@@ -962,6 +1220,7 @@ void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   ops_.clear();
+  PrepareTexts(engine, screen);
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
   Render();

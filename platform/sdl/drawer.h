@@ -89,11 +89,12 @@ struct FrameStats {
 };
 
 /// Which texture of a picture: the file as it is, the SVG rasterised to a width
-/// or a height, the build's drawing, or a copy made at the exact pixel size a
-/// sprite is drawn at (mirrored, for a sprite drawn flipped). Interned path ids
-/// keep lookups free of allocations.
+/// or a height, the build's drawing at the authored size, a copy made at the
+/// exact pixel size a sprite is drawn at (mirrored, for a sprite drawn
+/// flipped), or the build's drawing at one of the sizes the scenes show it at.
+/// Interned path ids keep lookups free of allocations.
 struct SpriteKey {
-  enum Kind : int { kFile, kByWidth, kByHeight, kPrerendered, kFitted, kFittedFlipped };
+  enum Kind : int { kFile, kByWidth, kByHeight, kPrerendered, kFitted, kFittedFlipped, kPrerenderedAt };
   int path = 0;
   Kind kind = kFile;
   int w = 0, h = 0;
@@ -196,6 +197,10 @@ class TextureCache {
     }
   }
   std::size_t size() const { return entries_.size(); }
+  template <class K>
+  bool Has(const K& key) const {
+    return entries_.find(key) != entries_.end();
+  }
 
  private:
   Map entries_;
@@ -214,6 +219,11 @@ class SceneDrawer {
 
   /// Textures held right now (tests look at the caches through this).
   std::size_t cachedTextures() const { return sprites_.size() + fitted_.size() + texts_.size(); }
+  /// The last few SVG pictures loaded other than from one of the build's
+  /// drawings at a scene's size (rasterised, or the build's PNG at the
+  /// authored size decoded), as "path WxH from ...", WxH the size shown.
+  /// Tests check that the scenes at the common screen size need none.
+  const std::vector<std::string>& slowPictures() const { return slowPictures_; }
 
   /// With the software renderer the drawer keeps the last frame and draws
   /// again only where something changed (on by default where it pays; tests
@@ -238,7 +248,18 @@ class SceneDrawer {
   /// The build's drawing of an SVG, or nullptr (logged once, and the drawing is
   /// not tried again) when it cannot be decoded or uploaded.
   const Tex* Prerendered(const std::string& svgPath);
+  /// The smallest of the build's drawings of an SVG at the scenes' sizes that
+  /// covers `pw` x `ph` pixels without being more than twice as large, or
+  /// nullptr when none does or the drawing at the authored size is nearer.
+  /// One that cannot be decoded is logged once and never tried again; the
+  /// next larger one, if any, serves instead.
+  const Tex* PrerenderedAt(const std::string& svgPath, float pw, float ph);
   const Tex* TextTexture(const Text& t, int pixelSize, int outline);
+  /// Caches a drawn text as a texture.
+  const Tex* AddText(const TextKeyView& key, SDL_Surface* surface);
+  /// Draws, together on a few threads, the texts the frame will show that are
+  /// not cached yet, and caches them.
+  void PrepareTexts(const Engine& engine, const Screen& screen);
   TTF_Font* Font(bool bold, int pixelSize, int outline);
   SDL_Texture* White();
   void LoadFailed(const std::string& what, const std::string& path);
@@ -291,6 +312,10 @@ class SceneDrawer {
   std::vector<std::pair<const GameObject*, UiVisual>> uiDrawn_;
   std::unordered_map<std::string, float> aspects_;
   std::unordered_map<std::string, std::pair<int, int>> prerendered_;
+  /// The sizes the build drew each SVG at besides its own (prerendered/sizes.txt),
+  /// smallest first; read on first use.
+  std::unordered_map<std::string, std::vector<std::pair<int, int>>> prerenderedAt_;
+  bool prerenderedAtRead_ = false;
   // (text, pixel size, rgb, bold and alignment, outline pixels)
   TextureCache<std::map<TextKey, Tex, TextKeyLess>> texts_;
   std::map<std::tuple<bool, int, int>, FontPtr> fonts_;
@@ -311,6 +336,8 @@ class SceneDrawer {
   int dirtyCount_ = 0;
   std::uint64_t whiteSerial_ = 0;
   FrameStats stats_;
+  std::vector<std::string> slowPictures_;
+  void NoteSlowPicture(std::string what);
 };
 
 }  // namespace kick
