@@ -1,5 +1,9 @@
 #include "platform/prefs.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -732,6 +736,12 @@ void PrefStore::Persist() {
   } catch (...) {
   }
   if (saved) {
+#ifdef __EMSCRIPTEN__
+    // In a browser the store's folder is in memory, mirrored to the browser's
+    // own storage: the page copies it there now (web/pre.js), and says so once
+    // if the browser refuses, while the values live on here.
+    EM_ASM({ if (Module.kickaboutPersist) Module.kickaboutPersist(); });
+#endif
     disk_stale_ = false;
     failure_reported_ = false;
     return;
