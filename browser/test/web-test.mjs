@@ -1,4 +1,4 @@
-// The browser build's end-to-end test: `node web/test/web-test.mjs PAGE_FOLDER`
+// The browser build's end-to-end test: `node browser/test/web-test.mjs PAGE_FOLDER`
 // serves the built page on 127.0.0.1 and plays it in Debian's Chromium (headless,
 // driven by playwright-core; never a downloaded browser) with real input events:
 // fingers through the DevTools touch protocol, the mouse, keys. It checks that the
@@ -19,7 +19,7 @@ import { serve } from '../serve.mjs';
 
 const folder = process.argv[2];
 if (!folder) {
-  console.error('usage: node web/test/web-test.mjs PAGE_FOLDER [SHOT_FOLDER]');
+  console.error('usage: node browser/test/web-test.mjs PAGE_FOLDER [SHOT_FOLDER]');
   process.exit(2);
 }
 const shots = resolve(process.argv[3] || join(folder, '..', 'web-test'));
@@ -181,7 +181,7 @@ function watch(page, label) {
     const text = m.text();
     if (m.type() === 'error') consoleErrors.push(`${label}: ${text}`);
     // The game's log: a hook that threw, a scene that failed its checks.
-    if (/^Error\b|failed/.test(text)) gameErrors.push(`${label}: ${text}`);
+    if (/^Error\b|^Cannot load|failed/.test(text)) gameErrors.push(`${label}: ${text}`);
     if (process.env.KICKABOUT_WEB_TEST_VERBOSE) console.log(`  [${label}] ${text}`);
   });
   page.on('pageerror', (e) => consoleErrors.push(`${label}: ${e.message}`));
@@ -369,6 +369,42 @@ try {
   await refusing.close();
 
   figures.firstFrameMs = loads;
+
+  // 6. Frame costs of a match against the native build on the same machine, in
+  // the same run: 1200 frames of 1/60 s from the kickoff, simulation only, five
+  // times each, medians. The native game runs headless, so its start-up is
+  // measured apart (a run of no frames) and taken off.
+  {
+    const p = await context.newPage();
+    watch(p, 'figures');
+    await p.goto(url + 'kickabout.html');
+    await p.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
+    const frames = 1200;
+    const browserRuns = [];
+    const drawnRuns = [];
+    for (let i = 0; i < 5; i++) {
+      browserRuns.push(await p.evaluate((n) => Module.ccall('kickabout_time_scene', 'number', ['string', 'number', 'number'], ['Game', n, 0]), frames));
+      drawnRuns.push(await p.evaluate((n) => Module.ccall('kickabout_time_scene', 'number', ['string', 'number', 'number'], ['Game', n, 1]), 300));
+    }
+    figures.browserFrameMs = median(browserRuns) / frames;
+    figures.browserDrawnFrameMs = median(drawnRuns) / 300;
+    const native = resolve(folder, '..', '..', 'kickabout');
+    const runNative = (n) => {
+      const t = process.hrtime.bigint();
+      execFileSync(native, ['--headless', '--scene', 'Game', '--frames', String(n), '--prefs', join(profile, 'native-prefs.json')],
+        { stdio: 'ignore' });
+      return Number(process.hrtime.bigint() - t) / 1e6;
+    };
+    try {
+      const nativeRuns = [];
+      for (let i = 0; i < 5; i++) nativeRuns.push(runNative(frames) - runNative(0));
+      figures.nativeFrameMs = median(nativeRuns) / frames;
+      figures.browserOverNative = figures.browserFrameMs / figures.nativeFrameMs;
+    } catch (e) {
+      figures.nativeFrameMs = `not measured (${e.message.split('\n')[0]})`;
+    }
+    await p.close();
+  }
   check('the console shows no error', consoleErrors.length === 0, consoleErrors.slice(0, 5).join(' | '));
   check('the game logged no error', gameErrors.length === 0, gameErrors.slice(0, 5).join(' | '));
 } catch (e) {

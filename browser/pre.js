@@ -40,7 +40,7 @@
     if (!window.kickaboutStarted) fail('Kickabout cannot start: ' + (e.message || 'a script error') + '.');
   });
 
-  // Called by the game (web/main.cpp).
+  // Called by the game (browser/main.cpp).
   Module.kickaboutFirstFrame = function (scene) {
     window.kickaboutStarted = true;
     window.kickaboutFirstFrameMs = performance.now();

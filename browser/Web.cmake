@@ -1,12 +1,12 @@
 # Settings of the browser build, included by the top CMakeLists.txt under
-# emscripten only. web/build-deps has built SDL2, SDL2_image, SDL2_ttf,
+# emscripten only. browser/build-deps has built SDL2, SDL2_image, SDL2_ttf,
 # SDL2_mixer, FreeType, Box2D and nlohmann-json from Debian's sources into
 # KICKABOUT_WEB_DEPS; emscripten's own SDL config (in its library folder)
 # would map to a port that downloads, so the packages are found there only.
-set(KICKABOUT_WEB_DEPS "" CACHE PATH "prefix of the libraries web/build-deps built")
+set(KICKABOUT_WEB_DEPS "" CACHE PATH "prefix of the libraries browser/build-deps built")
 set(KICKABOUT_WEB_ASSETS "" CACHE PATH "asset folder of a native build, packed with the page")
 if(NOT KICKABOUT_WEB_DEPS OR NOT EXISTS "${KICKABOUT_WEB_DEPS}/lib/cmake/SDL2")
-  message(FATAL_ERROR "KICKABOUT_WEB_DEPS must name the prefix web/build-deps filled (./web does it all)")
+  message(FATAL_ERROR "KICKABOUT_WEB_DEPS must name the prefix browser/build-deps filled (./web does it all)")
 endif()
 list(PREPEND CMAKE_FIND_ROOT_PATH "${KICKABOUT_WEB_DEPS}")
 list(PREPEND CMAKE_PREFIX_PATH "${KICKABOUT_WEB_DEPS}")
@@ -22,7 +22,7 @@ add_link_options(-fexceptions)
 
 # Debian's emscripten ships libc++ 13, which lacks a few C++20 pieces the engine
 # uses: <coroutine> (it has only <experimental/coroutine>), std::bit_cast and
-# floating-point to_chars/from_chars. web/compat has them, for that library only
+# floating-point to_chars/from_chars. browser/compat has them, for that library only
 # (each header steps aside for a library that has them).
 include(CheckIncludeFileCXX)
 set(CMAKE_REQUIRED_FLAGS "-std=c++20")

@@ -1,4 +1,4 @@
-// Serves the built page from one folder on 127.0.0.1 only: `node web/serve.mjs
+// Serves the built page from one folder on 127.0.0.1 only: `node browser/serve.mjs
 // FOLDER [PORT]` (PORT 0 or none: any free port). Prints the address. Files that
 // have a .gz beside them go out compressed to browsers that accept it, so what
 // travels is what the figures in docs/web.md count. Also used by the test driver.
@@ -75,7 +75,7 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const [folder, portText = '0'] = process.argv.slice(2);
   const port = Number(portText);
   if (!folder || !Number.isInteger(port) || port < 0 || port > 65535) {
-    console.error('usage: node web/serve.mjs FOLDER [PORT]');
+    console.error('usage: node browser/serve.mjs FOLDER [PORT]');
     process.exit(2);
   }
   const { url } = await serve(folder, port);

@@ -1,7 +1,7 @@
 // The browser build's entry point. The same engine, scenes and window back end as
 // the desktop game; what differs is that a page may not block: the frame loop is
 // the browser's main loop (one frame a callback), and the page's own script
-// (web/pre.js) has mounted the preference folder and fetched the packed assets
+// (browser/pre.js) has mounted the preference folder and fetched the packed assets
 // before main runs.
 #include <SDL.h>
 #include <emscripten.h>
@@ -24,7 +24,7 @@
 
 namespace {
 
-/// Where web/pre.js packs the assets and mounts the browser-backed folder.
+/// Where browser/pre.js packs the assets and mounts the browser-backed folder.
 constexpr const char* kAssetRoot = "/assets";
 constexpr const char* kPrefsFile = "/prefs/prefs.json";
 
@@ -52,7 +52,7 @@ struct WebGame {
 // carry no pointer; this is the one place that knows the running game.
 WebGame* g_game = nullptr;
 
-// The page's side of these is web/pre.js.
+// The page's side of these is browser/pre.js.
 EM_JS(void, PageSay, (const char* kind, const char* text), {
   if (Module.kickaboutSay) Module.kickaboutSay(UTF8ToString(kind), UTF8ToString(text));
 });
@@ -145,6 +145,20 @@ EMSCRIPTEN_KEEPALIVE void kickabout_clear_frame_times() {
   if (!g_game) return;
   g_game->times.clear();
   g_game->next = 0;
+}
+
+/// For the figures: loads `scene` and runs `frames` frames of 1/60 s back to back,
+/// each drawn too when `draw` is set; returns the milliseconds they took, or -1
+/// when the scene did not load. The game goes on from there.
+EMSCRIPTEN_KEEPALIVE double kickabout_time_scene(const char* scene, int frames, int draw) {
+  if (!g_game || g_game->over || !scene || !g_game->engine->LoadSceneNow(scene)) return -1;
+  kick::Engine& engine = *g_game->engine;
+  const double t0 = emscripten_get_now();
+  for (int i = 0; i < frames; ++i) {
+    engine.Frame(1.0f / 60.0f);
+    if (draw) g_game->window->Present(engine);
+  }
+  return emscripten_get_now() - t0;
 }
 
 /// The loop's timing: 0 follows the display (requestAnimationFrame), any other
