@@ -368,18 +368,45 @@ try {
   }
   await refusing.close();
 
+  // 6. A browser without WebAssembly is told so in the page; one without
+  // IndexedDB plays, and the page says choices are not kept.
+  {
+    const p = await context.newPage();
+    await p.addInitScript(() => {
+      delete window.WebAssembly;
+    });
+    await p.goto(url + 'kickabout.html');
+    const text = await p.waitForFunction(() => window.kickaboutCannotStart, null, { timeout: 20000 })
+      .then(() => p.evaluate(() => document.getElementById('status').textContent)).catch(() => '');
+    check('no WebAssembly: the page says why it cannot start', /WebAssembly/.test(text), text);
+    await p.close();
+  }
+  {
+    const p = await context.newPage();
+    watch(p, 'no-indexeddb');
+    await p.addInitScript(() => {
+      Object.defineProperty(window, 'indexedDB', { configurable: true, get: () => undefined });
+    });
+    await p.goto(url + 'kickabout.html');
+    await p.waitForFunction(() => window.kickaboutStarted || window.kickaboutCannotStart, null, { timeout: 60000 });
+    const d = await dump(p);
+    const note = await p.evaluate(() => document.getElementById('note').hidden ? '' : document.getElementById('note').textContent);
+    check('no IndexedDB: the game plays and the page says choices are not kept', d && d.scene === 'Menu' && /kept only/.test(note), note);
+    await p.close();
+  }
+
   figures.firstFrameMs = loads;
 
-  // 6. Frame costs of a match against the native build on the same machine, in
-  // the same run: 1200 frames of 1/60 s from the kickoff, simulation only, five
-  // times each, medians. The native game runs headless, so its start-up is
-  // measured apart (a run of no frames) and taken off.
+  // 7. Frame costs of a match against the native build on the same machine, in
+  // the same run: a match's 5400 frames of 1/60 s from the kickoff, simulation
+  // only, medians of repeated runs. The native game runs headless, so its
+  // start-up is measured apart (runs of no frames) and taken off.
   {
     const p = await context.newPage();
     watch(p, 'figures');
     await p.goto(url + 'kickabout.html');
     await p.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
-    const frames = 1200;
+    const frames = 5400;
     const browserRuns = [];
     const drawnRuns = [];
     for (let i = 0; i < 5; i++) {
@@ -396,9 +423,13 @@ try {
       return Number(process.hrtime.bigint() - t) / 1e6;
     };
     try {
-      const nativeRuns = [];
-      for (let i = 0; i < 5; i++) nativeRuns.push(runNative(frames) - runNative(0));
-      figures.nativeFrameMs = median(nativeRuns) / frames;
+      const full = [];
+      const empty = [];
+      for (let i = 0; i < 9; i++) {
+        full.push(runNative(frames));
+        empty.push(runNative(0));
+      }
+      figures.nativeFrameMs = (median(full) - median(empty)) / frames;
       figures.browserOverNative = figures.browserFrameMs / figures.nativeFrameMs;
     } catch (e) {
       figures.nativeFrameMs = `not measured (${e.message.split('\n')[0]})`;
