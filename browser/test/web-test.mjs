@@ -226,8 +226,21 @@ try {
 
   // 2. A saved volume survives a reload and a closed tab.
   let fingers = new Fingers(await cdpFor(page));
+  // Headless Chromium lets a page's sound run without a gesture, whatever the
+  // autoplay flags say; a phone holds it suspended until one. The sound is held
+  // here the same way, and the first tap has to bring it back.
+  const soundBefore = await page.evaluate(async () => {
+    const ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (!ctx) return 'none';
+    await ctx.suspend();
+    return ctx.state;
+  });
   await tapElement(page, fingers, 'ButtonSettings');
   await activeIs(page, 'PanelSettings', true);
+  const soundAfter = await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, { timeout: 5000 })
+    .then(() => 'running').catch(() => page.evaluate(() => Module.SDL2.audioContext.state));
+  check('the sound waits for a gesture and runs after the first tap', soundBefore === 'suspended' && soundAfter === 'running',
+    `${soundBefore} -> ${soundAfter}`);
   {
     const before = await sliderValue(page);
     await dragSlider(page, -0.3);
@@ -296,6 +309,34 @@ try {
   const afterKeys = object(await dump(page), 'Player');
   check('a held Left key runs the player left', afterKeys.position[0] < beforeKeys.position[0] - 0.3,
     `x ${beforeKeys.position[0].toFixed(2)} -> ${afterKeys.position[0].toFixed(2)}`);
+
+  // A gamepad (the browser's Gamepad API, standard mapping): d-pad right runs him right.
+  {
+    await page.evaluate(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+      const pad = { id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+        timestamp: performance.now(), axes: [0, 0, 0, 0], buttons };
+      window.kickaboutTestPad = pad;
+      navigator.getGamepads = () => [pad, null, null, null];
+      const e = new Event('gamepadconnected');
+      Object.defineProperty(e, 'gamepad', { value: pad });
+      window.dispatchEvent(e);
+    });
+    await sleep(300);
+    const setDpadRight = (on) => page.evaluate((v) => {
+      const pad = window.kickaboutTestPad;
+      pad.buttons[15] = { pressed: v, touched: v, value: v ? 1 : 0 };
+      pad.timestamp = performance.now();
+    }, on);
+    const before = object(await dump(page), 'Player');
+    await setDpadRight(true);
+    await sleep(600);
+    await setDpadRight(false);
+    await sleep(100);
+    const after = object(await dump(page), 'Player');
+    check('a gamepad\'s d-pad right runs the player right', after.position[0] > before.position[0] + 0.3,
+      `x ${before.position[0].toFixed(2)} -> ${after.position[0].toFixed(2)}`);
+  }
 
   // Frame costs of the match, for the figures.
   await page.evaluate(() => Module._kickabout_clear_frame_times());
