@@ -78,6 +78,14 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     console.error('usage: node browser/serve.mjs FOLDER [PORT]');
     process.exit(2);
   }
-  const { url } = await serve(folder, port);
-  console.log(`Kickabout is at ${url}  (Ctrl-C stops it)`);
+  // A port in use: the next ones, a few of them (0 always finds one).
+  let started;
+  for (let p = port; !started; p++) {
+    try {
+      started = await serve(folder, p);
+    } catch (e) {
+      if (e.code !== 'EADDRINUSE' || port === 0 || p >= port + 20 || p >= 65535) throw e;
+    }
+  }
+  console.log(`Kickabout is at ${started.url}  (Ctrl-C stops it)`);
 }

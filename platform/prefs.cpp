@@ -738,7 +738,7 @@ void PrefStore::Persist() {
   if (saved) {
 #ifdef __EMSCRIPTEN__
     // In a browser the store's folder is in memory, mirrored to the browser's
-    // own storage: the page copies it there now (web/pre.js), and says so once
+    // own storage: the page copies it there now (browser/pre.js), and says so once
     // if the browser refuses, while the values live on here.
     EM_ASM({ if (Module.kickaboutPersist) Module.kickaboutPersist(); });
 #endif
