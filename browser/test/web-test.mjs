@@ -2,7 +2,8 @@
 // serves the built page on 127.0.0.1 and plays it in Debian's Chromium (headless,
 // driven by playwright-core; never a downloaded browser) with real input events:
 // fingers through the DevTools touch protocol, the mouse, keys. It checks that the
-// menu is drawn (a screenshot that is not blank), that a finger's path through the
+// menu is drawn (a screenshot that is not blank), that the first tap takes the page
+// fullscreen and starts the sound, that a finger's path through the
 // menus reaches a match whose controls move the player (two fingers at once), that
 // losing focus and a hidden page pause the match, that a saved volume survives a
 // reload and a closed tab, that refused storage leaves the game running, and that
@@ -164,15 +165,16 @@ const profile = mkdtempSync(join(tmpdir(), 'kickabout-chromium-'));
 const consoleErrors = [];
 const gameErrors = [];
 
+const launchArgs = [
+  '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader',
+  // A page in a background tab must not be throttled while the test is not looking at it.
+  '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+];
+
 async function launch(dir) {
-  const args = [
-    '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader',
-    // A page in a background tab must not be throttled while the test is not looking at it.
-    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-  ];
   return chromium.launchPersistentContext(dir, {
-    executablePath, headless: true, args, hasTouch: true, viewport: { width: 1280, height: 720 },
+    executablePath, headless: true, args: launchArgs, hasTouch: true, viewport: { width: 1280, height: 720 },
   });
 }
 
@@ -239,6 +241,7 @@ try {
   await activeIs(page, 'PanelSettings', true);
   const soundAfter = await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, { timeout: 5000 })
     .then(() => 'running').catch(() => page.evaluate(() => Module.SDL2.audioContext.state));
+  check('the first tap takes the page fullscreen', await page.evaluate(() => !!document.fullscreenElement));
   check('the sound waits for a gesture and runs after the first tap', soundBefore === 'suspended' && soundAfter === 'running',
     `${soundBefore} -> ${soundAfter}`);
   {
@@ -436,9 +439,34 @@ try {
     await p.close();
   }
 
+  // 7. A phone's shape: a landscape screen of 844x390 points at three pixels a
+  // point, mobile viewport, touch only. Taps land where the game draws its buttons.
+  {
+    const phoneBrowser = await chromium.launch({ executablePath, headless: true, args: launchArgs });
+    try {
+      const phone = await phoneBrowser.newContext({
+        viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+      });
+      const p = await phone.newPage();
+      watch(p, 'phone');
+      await p.goto(url + 'kickabout.html');
+      await p.waitForFunction(() => window.kickaboutStarted || window.kickaboutCannotStart, null, { timeout: 60000 });
+      const size = await p.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+      check('a phone gets a canvas of its full pixel size', size[0] === 844 * 3 && size[1] === 390 * 3, size.join('x'));
+      const f = new Fingers(await phone.newCDPSession(p));
+      await menuUncovered(p);
+      await tapElement(p, f, 'ButtonPlay');
+      const d2 = await inScene(p, 'Team Selection').catch(() => null);
+      check('a phone\'s tap on Play opens the team selection', !!d2);
+      await screenshotStats(p, join(shots, 'phone-team-selection.png'));
+    } finally {
+      await phoneBrowser.close();
+    }
+  }
+
   figures.firstFrameMs = loads;
 
-  // 7. Frame costs of a match against the native build on the same machine, in
+  // 8. Frame costs of a match against the native build on the same machine, in
   // the same run: a match's 5400 frames of 1/60 s from the kickoff, simulation
   // only, medians of repeated runs. The native game runs headless, so its
   // start-up is measured apart (runs of no frames) and taken off.
