@@ -179,8 +179,10 @@ async function launch(dir) {
 }
 
 function watch(page, label) {
+  page.kickaboutLog = [];
   page.on('console', (m) => {
     const text = m.text();
+    page.kickaboutLog.push(text);
     if (m.type() === 'error') consoleErrors.push(`${label}: ${text}`);
     // The game's log: a hook that threw, a scene that failed its checks.
     if (/^Error\b|^Cannot load|failed/.test(text)) gameErrors.push(`${label}: ${text}`);
@@ -439,7 +441,35 @@ try {
     await p.close();
   }
 
-  // 7. A phone's shape: a landscape screen of 844x390 points at three pixels a
+  // 7. A damaged store in the browser's storage is moved aside once, and the
+  // next visit starts clean instead of finding it again.
+  {
+    const p = await context.newPage();
+    watch(p, 'damaged');
+    await p.goto(url + 'kickabout.html');
+    await p.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
+    const saves = await p.evaluate(() => window.kickaboutSaved || 0);
+    await p.evaluate(() => {
+      FS.writeFile('/prefs/prefs.json', '{"version": 1, "values": ');
+      Module.kickaboutPersist();
+    });
+    await p.waitForFunction((n) => (window.kickaboutSaved || 0) > n, saves, { timeout: 10000 });
+    const unreadable = (page) => page.kickaboutLog.filter((l) => /unreadable store/.test(l));
+    p.kickaboutLog = [];
+    await p.reload();
+    await p.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
+    const first = unreadable(p);
+    await sleep(500);  // the copy after moving it aside
+    p.kickaboutLog = [];
+    await p.reload();
+    await p.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
+    const second = unreadable(p);
+    check('a damaged store is moved aside once, and the next visit starts clean',
+      first.length === 1 && second.length === 0, `${first.length} then ${second.length}: ${first[0] || ''}`);
+    await p.close();
+  }
+
+  // 8. A phone's shape: a landscape screen of 844x390 points at three pixels a
   // point, mobile viewport, touch only. Taps land where the game draws its buttons.
   {
     const phoneBrowser = await chromium.launch({ executablePath, headless: true, args: launchArgs });
@@ -466,7 +496,7 @@ try {
 
   figures.firstFrameMs = loads;
 
-  // 8. Frame costs of a match against the native build on the same machine, in
+  // 9. Frame costs of a match against the native build on the same machine, in
   // the same run: a match's 5400 frames of 1/60 s from the kickoff, simulation
   // only, medians of repeated runs. The native game runs headless, so its
   // start-up is measured apart (runs of no frames) and taken off.
