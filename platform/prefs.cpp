@@ -1,5 +1,9 @@
 #include "platform/prefs.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -625,6 +629,15 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& why) {
   return std::nullopt;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the store's folder is in memory, mirrored to the browser's own
+// storage: the page copies it there now (browser/pre.js), and says so once if
+// the browser refuses, while the values live on here.
+void MirrorToBrowserStorage() {
+  EM_ASM({ if (Module.kickaboutPersist) Module.kickaboutPersist(); });
+}
+#endif
+
 }  // namespace
 
 // ---------------------------------------------------------------- PrefStore
@@ -708,6 +721,10 @@ void PrefStore::Load() {
   if (const auto aside = MoveAside(file_, aside_why)) {
     Log("prefs: " + Quoted(file_) + ": unreadable store (" + Reason(why) + "); moved aside to " +
         Quoted(*aside) + ", starting from defaults");
+#ifdef __EMSCRIPTEN__
+    // Or every later visit would find the same damaged store again.
+    MirrorToBrowserStorage();
+#endif
   } else {
     // Writing now would destroy the only copy of whatever the player had.
     persist_ = false;
@@ -732,6 +749,9 @@ void PrefStore::Persist() {
   } catch (...) {
   }
   if (saved) {
+#ifdef __EMSCRIPTEN__
+    MirrorToBrowserStorage();
+#endif
     disk_stale_ = false;
     failure_reported_ = false;
     return;

@@ -431,6 +431,12 @@ bool WindowBackend::Handle(Engine& engine, const SDL_Event& e) {
         // renderer, and a match started from the command line would begin paused.
         case SDL_WINDOWEVENT_HIDDEN:
           hidden_ = true;
+#ifdef __EMSCRIPTEN__
+          // A page is hidden only when the player switched tab or app, so it
+          // is a pause as minimising is; the time away is not game time.
+          input_.FocusLost(engine);
+          lastCounter_ = 0;
+#endif
           break;
         // Any sign that the window is on screen again wakes the game, so a
         // missed "restored" cannot leave it asleep in plain view.
@@ -526,6 +532,20 @@ bool WindowBackend::PollEvents(Engine& engine) {
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) open = Handle(engine, e) && open;
+#ifdef __EMSCRIPTEN__
+  // A page cannot wait for events: while it is away its loop skips frames
+  // (isAsleep) with the sound paused, and the first frame back is an ordinary one.
+  if (isAsleep() != soundPaused_) {
+    soundPaused_ = isAsleep();
+    if (soundPaused_) {
+      engine.audio().device().Pause();
+    } else {
+      engine.audio().device().Resume();
+      lastCounter_ = 0;
+    }
+  }
+  return open;
+#endif
   if (!open || !isAsleep()) return open;
   // Asleep: no frames, no drawing, no sound, until the game is in front again.
   engine.audio().device().Pause();

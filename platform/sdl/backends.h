@@ -123,6 +123,9 @@ class WindowBackend : public Backend {
   int shots_ = 0;
   bool hidden_ = false;      // the window is minimised or hidden
   bool background_ = false;  // the app is in the background (phones)
+#ifdef __EMSCRIPTEN__
+  bool soundPaused_ = false;  // paused while the page is away
+#endif
 };
 
 }  // namespace kick

@@ -1,0 +1,202 @@
+// The page's side of the browser build, run before the game's module starts:
+// the preference folder on the browser's own storage, what the page shows while
+// loading or when the game cannot start, sound after the first gesture, and
+// fullscreen and landscape on a phone's first tap.
+/* global Module, FS, IDBFS, addRunDependency, removeRunDependency */
+
+(function () {
+  'use strict';
+  var status = document.getElementById('status');
+  var note = document.getElementById('note');
+
+  function show(text, isError) {
+    if (!status) return;
+    status.textContent = text;
+    status.className = isError ? 'error' : '';
+    status.hidden = false;
+  }
+  function fail(text) {
+    // The first reason stands: later ones are consequences of it.
+    if (window.kickaboutCannotStart) return;
+    window.kickaboutCannotStart = text;
+    show(text, true);
+    console.warn('kickabout: ' + text);
+  }
+  function tell(text) {
+    if (!note) return;
+    note.textContent = text;
+    note.hidden = false;
+  }
+
+  Module.canvas = document.getElementById('canvas');
+  Module.setStatus = function (text) {
+    // Emscripten reports the download of the packed assets here.
+    if (text && !window.kickaboutCannotStart && !window.kickaboutStarted) show(text.replace(/\(.*\)/, '').trim() || 'Loading Kickabout…');
+  };
+  Module.onAbort = function (what) {
+    fail('Kickabout stopped: ' + (what || 'an error') + '. Reloading the page starts it again.');
+  };
+  window.addEventListener('error', function (e) {
+    if (!window.kickaboutStarted) fail('Kickabout cannot start: ' + (e.message || 'a script error') + '.');
+  });
+
+  // Called by the game (browser/main.cpp).
+  Module.kickaboutFirstFrame = function (scene) {
+    window.kickaboutStarted = true;
+    window.kickaboutFirstFrameMs = performance.now();
+    if (status) status.hidden = true;
+    console.log('kickabout: first frame of ' + scene + ' at ' + Math.round(window.kickaboutFirstFrameMs) + ' ms');
+  };
+  Module.kickaboutSay = function (kind, text) {
+    if (kind === 'error') fail(text);
+    else show(text, false);
+  };
+
+  // --- preferences -----------------------------------------------------------
+  // The store writes its file atomically into /prefs as on the desktop; that
+  // folder lives in memory and is copied to IndexedDB after every write. A
+  // browser that refuses or runs out of storage leaves the game running with its
+  // values in memory, and the page says once that they will not be kept.
+  var storage = { ok: false, busy: false, again: false, failed: false };
+  window.kickaboutStorage = storage;
+
+  function storageTrouble(why) {
+    if (storage.failed) return;
+    storage.failed = true;
+    var text = 'Your choices are kept only until this page closes: the browser did not save them (' + why + ').';
+    tell(text);
+    console.warn('kickabout: ' + text);
+  }
+
+  Module.kickaboutPersist = function () {
+    if (!storage.ok) return;
+    // One copy at a time; a write during a copy is taken by one more copy after it.
+    if (storage.busy) {
+      storage.again = true;
+      return;
+    }
+    storage.busy = true;
+    var done = function (err) {
+      storage.busy = false;
+      if (err) {
+        storageTrouble(err.name || err.message || String(err));
+      } else if (storage.failed) {
+        storage.failed = false;
+        if (note) note.hidden = true;
+      }
+      if (storage.again) {
+        storage.again = false;
+        Module.kickaboutPersist();
+      } else if (!err) {
+        window.kickaboutSaved = (window.kickaboutSaved || 0) + 1;
+      }
+    };
+    try {
+      FS.syncfs(false, done);
+    } catch (e) {
+      done(e);
+    }
+  };
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdir('/prefs');
+    var mounted = false;
+    try {
+      if (typeof indexedDB === 'undefined' || !indexedDB) throw new Error('no IndexedDB');
+      FS.mount(IDBFS, {}, '/prefs');
+      mounted = true;
+    } catch (e) {
+      storageTrouble(e.message || String(e));
+    }
+    if (!mounted) return;
+    addRunDependency('kickabout-prefs');
+    var finished = false;
+    var finish = function (err) {
+      if (finished) return;
+      finished = true;
+      if (err) {
+        // Whatever was read stays; nothing more is copied back.
+        storageTrouble(err.name || err.message || String(err));
+      } else {
+        storage.ok = true;
+      }
+      removeRunDependency('kickabout-prefs');
+    };
+    try {
+      FS.syncfs(true, finish);
+    } catch (e) {
+      finish(e);
+    }
+  });
+
+  // A loop on timers instead of animation frames (?loop=timer), for headless
+  // browsers, which barely run animation frames; any other value is ignored.
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(function () {
+    var params = new URLSearchParams(window.location.search);
+    if (params.get('loop') === 'timer') Module._kickabout_set_timer_loop(16);
+  });
+
+  // --- gestures ----------------------------------------------------------------
+  function audioContext() {
+    return Module.SDL2 && Module.SDL2.audioContext;
+  }
+  var suspendedWhileHidden = false;
+  // Browsers start sound only after a gesture. SDL asks once, on the first
+  // touchstart, which a phone does not count as one; this asks on every gesture
+  // until the sound runs. Until then the mixer's clock stands still, so the menu
+  // music begins at its start whenever the sound comes on.
+  function resumeSound() {
+    var ctx = audioContext();
+    if (ctx && ctx.state === 'suspended' && !document.hidden) {
+      var p = ctx.resume();
+      if (p && p.catch) p.catch(function () {});
+    }
+  }
+  ['pointerup', 'touchend', 'keydown', 'mousedown'].forEach(function (type) {
+    window.addEventListener(type, resumeSound, true);
+  });
+
+  // A hidden page makes no sound even where the browser goes on running its timers.
+  document.addEventListener('visibilitychange', function () {
+    var ctx = audioContext();
+    if (!ctx) return;
+    if (document.hidden && ctx.state === 'running') {
+      suspendedWhileHidden = true;
+      var s = ctx.suspend();
+      if (s && s.catch) s.catch(function () {});
+    } else if (!document.hidden && suspendedWhileHidden) {
+      suspendedWhileHidden = false;
+      resumeSound();
+    }
+  });
+
+  // A phone's first tap takes the page fullscreen and turns it to landscape,
+  // where the browser allows either; a refusal changes nothing.
+  var wentFullscreen = false;
+  function fullscreenOnFirstTap(e) {
+    if (wentFullscreen || e.pointerType !== 'touch') return;
+    wentFullscreen = true;
+    var el = document.documentElement;
+    var request = el.requestFullscreen || el.webkitRequestFullscreen;
+    var lock = function () {
+      if (screen.orientation && screen.orientation.lock) {
+        var l = screen.orientation.lock('landscape');
+        if (l && l.catch) l.catch(function () {});
+      }
+    };
+    if (!request || document.fullscreenElement) {
+      lock();
+      return;
+    }
+    try {
+      var p = request.call(el, { navigationUI: 'hide' });
+      if (p && p.then) p.then(lock, function () {});
+      else lock();
+    } catch (err) {
+      // Not allowed here: the game plays in the page as it is.
+    }
+  }
+  window.addEventListener('pointerup', fullscreenOnFirstTap, true);
+})();
