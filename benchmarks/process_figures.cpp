@@ -101,12 +101,14 @@ std::vector<std::string> Game(const Paths& p, std::vector<std::string> more) {
 }
 
 /// Alternates the two programs (which goes first swaps every round, so
-/// neither always inherits the other's warm caches) after one unmeasured
-/// round of each; returns false if any run failed.
+/// neither always inherits the other's warm caches), after one unmeasured
+/// round of each when timing; returns false if any run failed.
 bool Interleave(const Paths& p, const std::vector<std::string>& game, const std::vector<std::string>& bare, int rounds,
-                std::vector<Run>* games, std::vector<Run>* bares) {
-  Spawn(bare, p.scratch);
-  Spawn(game, p.scratch);
+                bool warmUp, std::vector<Run>* games, std::vector<Run>* bares) {
+  if (warmUp) {
+    Spawn(bare, p.scratch);
+    Spawn(game, p.scratch);
+  }
   for (int i = 0; i < rounds; ++i) {
     const bool gameFirst = i % 2 == 1;
     if (gameFirst) games->push_back(Spawn(game, p.scratch));
@@ -119,7 +121,7 @@ bool Interleave(const Paths& p, const std::vector<std::string>& game, const std:
 
 void ColdStart(const Paths& p) {
   std::vector<Run> games, bares;
-  if (!Interleave(p, Game(p, {"--frames", "1"}), {p.bare}, p.rounds, &games, &bares)) {
+  if (!Interleave(p, Game(p, {"--frames", "1"}), {p.bare}, p.rounds, true, &games, &bares)) {
     Figure("cold start, first Menu frame presented / bare window", 0, "x", "<= 1.3", false);
     return;
   }
@@ -134,8 +136,9 @@ void ColdStart(const Paths& p) {
 
 void Memory(const Paths& p) {
   std::vector<Run> games, bares;
-  const int rounds = std::max(1, p.rounds / 4);
-  if (!Interleave(p, Game(p, {"--script", p.journey}), {p.bare}, rounds, &games, &bares)) {
+  // A journey is a minute of drawing; the peak is much the same every time.
+  const int rounds = 1;
+  if (!Interleave(p, Game(p, {"--script", p.journey}), {p.bare}, rounds, false, &games, &bares)) {
     Figure("memory, peak over a journey through every scene / bare", 0, "x", "<= 1.3", false);
     return;
   }
@@ -162,22 +165,28 @@ double RefreshRate() {
 /// How many frames a second the display really takes: the bare window
 /// presenting with vsync, less its start and exit. A virtual X server's
 /// refresh is a timer that need not keep to the rate it states.
-double PresentedRate(const Paths& p) {
+/// `cpu` is the bare window's CPU seconds a second over that run, for scale.
+double PresentedRate(const Paths& p, double* cpu) {
   constexpr int kFrames = 180;
-  std::vector<double> one, many;
+  std::vector<double> one, many, load;
   for (int i = 0; i < 3; ++i) {
     one.push_back(Spawn({p.bare}, p.scratch).wall);
-    many.push_back(Spawn({p.bare, "--frames", std::to_string(kFrames + 1)}, p.scratch).wall);
+    const Run r = Spawn({p.bare, "--frames", std::to_string(kFrames + 1)}, p.scratch);
+    many.push_back(r.wall);
+    if (r.wall > 0) load.push_back(r.cpu / r.wall);
   }
+  *cpu = Median(load);
   const double span = Median(many) - Median(one);
   return span > 0 ? kFrames / span : 0;
 }
 
 void Pacing(const Paths& p) {
   const double stated = RefreshRate();
-  const double shown = PresentedRate(p);
+  double bareCpu = 0;
+  const double shown = PresentedRate(p, &bareCpu);
   Report("frame pacing: the display's refresh rate, as it states it", stated, "Hz");
   Report("frame pacing: frames the display takes a second (bare, vsync)", shown, "fps");
+  Report("frame pacing: bare window, vsync: CPU seconds per second", bareCpu, "s/s");
   // The display shows what it takes: never more frames than that, nor than it states.
   const double hz = std::max(stated, shown);
   constexpr double kSeconds = 3;
