@@ -68,15 +68,15 @@ struct WindowConfig {
   bool fullscreen = false;
   /// Where F12 screenshots go; empty: the current folder.
   std::filesystem::path screenshotDir;
+  /// Opens on SDL's dummy or offscreen video driver too (tests). The game does
+  /// not: a window nobody can see would only burn the CPU.
+  bool allowNoDisplay = false;
   /// Asks for a renderer whose present waits for the display's refresh.
   bool vsync = true;
   /// Called once SDL's video is up on a display, before the window and its
   /// renderer are made (the slow part): the game starts opening its sound
   /// device here, on a thread of its own.
   std::function<void()> onVideoStarted;
-  /// Opens on SDL's dummy or offscreen video driver too (tests). The game does
-  /// not: a window nobody can see would only burn the CPU.
-  bool allowNoDisplay = false;
 };
 
 /// What Open says, after "kickabout: ", when SDL found no display to open a window on.
