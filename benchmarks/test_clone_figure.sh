@@ -22,11 +22,12 @@ awk -v a="$t0" -v b="$t1" -v c="$t2" -v sp="$split" -v passed="$passed" -v statu
     -v jobs="${KICKABOUT_JOBS:-$(nproc)}" 'BEGIN {
   line = "%-58s %12.3f %s\n"
   printf line, "./test on a fresh clone: setup-deps (not in the figure)", b - a, "s"
+  # "test: configure A s, build B s, tests C s"
   n = split(sp, w, " ")
-  if (n >= 8) {
+  if (n >= 10) {
     printf line, "./test on a fresh clone: configure", w[3], "s"
-    printf line, "./test on a fresh clone: build", w[5], "s"
-    printf line, "./test on a fresh clone: tests", w[7], "s"
+    printf line, "./test on a fresh clone: build", w[6], "s"
+    printf line, "./test on a fresh clone: tests", w[9], "s"
   }
   printf "%-58s %12.3f %-4s budget %-12s %s\n", "./test on a fresh clone, " jobs " jobs, wall time", c - b, "s", "< 25",
          (c - b < 25 && status == 0) ? "holds" : "MISSED"
