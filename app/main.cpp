@@ -46,8 +46,13 @@ int Run(const kick::Options& opt) {
   // and log) goes before it.
   std::optional<kick::Engine> engineSlot;
   std::unique_ptr<kick::Backend> backend;
+  // The sound device opens beside the window and the first scene; declared
+  // after the back end, so its thread is done before the window's video goes.
+  std::optional<kick::AudioOpening> audio;
   kick::Input* input = nullptr;
+  kick::FramePacing pacing;  // headless: as fast as it goes
   if (opt.headless) {
+    audio.emplace(true);
     auto headless = opt.windowGiven ? std::make_unique<kick::HeadlessBackend>(opt.fps, opt.width, opt.height)
                                     : std::make_unique<kick::HeadlessBackend>(opt.fps);
     input = &headless->input();
@@ -60,6 +65,8 @@ int Run(const kick::Options& opt) {
     windowConfig.height = opt.height;
     windowConfig.fullscreen = opt.fullscreen;
     windowConfig.screenshotDir = opt.screenshotDir;
+    windowConfig.vsync = opt.vsync;
+    windowConfig.onVideoStarted = [&audio] { audio.emplace(false); };
     auto window = kick::WindowBackend::Open(windowConfig, &error, &noDisplay);
     if (!window) {
       if (noDisplay) {
@@ -70,20 +77,24 @@ int Run(const kick::Options& opt) {
       return 1;
     }
     input = &window->input();
+    pacing = {window->refreshPeriod(), window->vsync()};
     backend = std::move(window);
   }
 
   kick::Engine& engine = engineSlot.emplace(MakeConfig(opt));
   kick::RegisterGameComponents(engine.registry());
   kick::RegisterDemoComponents(engine.registry());
-  engine.audio().SetDevice(kick::OpenAudio(engine.assets(), engine.log(), opt.headless));
+  if (!audio) audio.emplace(opt.headless);
+  engine.audio().SetDevice(audio->Take(engine.assets(), engine.log()));
   if (!engine.LoadSceneNow(opt.scene)) return 1;
 
   if (!opt.script.empty()) {
     kick::ScriptRunner runner(engine, *backend, *input, {opt.fps, opt.screenshotDir}, std::cout, std::cerr);
     return runner.RunFile(opt.script);
   }
-  kick::GameLoop(engine, *backend, {opt.frames, opt.seconds}).Run();
+  kick::GameLoop loop(engine, *backend, {opt.frames, opt.seconds}, pacing);
+  loop.Run();
+  if (opt.printFrames) std::printf("frames: %ld in %.3f s\n", loop.frames(), loop.seconds());
   if (!opt.screenshotDir.empty()) {
     // A run given a screenshot folder leaves its last frame there.
     std::string error;

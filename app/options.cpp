@@ -39,6 +39,11 @@ const char* UsageText() {
          "  --seed N              seed of the random source\n"
          "  --fullscreen          start fullscreen (F11 toggles)\n"
          "  --window WxH          window size (default 1280x720; headless: 1920x1080)\n"
+         "  --no-vsync            a window whose present does not wait for the display (the game\n"
+         "                        still draws no more frames than the display shows)\n"
+         "  --print-frames        when the game ends, print \"frames: N in S s\" (N frames drawn\n"
+         "                        over S seconds of frame time); with --frames 1 the game exits\n"
+         "                        right after its first frame is presented\n"
          "  --help                this text\n"
          "\n"
          "controls in a match (the keys and pad buttons press the on-screen buttons):\n"
@@ -78,6 +83,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.headless = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--no-vsync") {
+      o.vsync = false;
+    } else if (a == "--print-frames") {
+      o.printFrames = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--fps") {

@@ -19,6 +19,11 @@ struct Options {
   std::string screenshotDir;
   std::optional<std::uint64_t> seed;
   bool fullscreen = false;
+  /// A window whose present does not wait for the display; the loop then
+  /// waits out the display's refresh itself.
+  bool vsync = true;
+  /// Prints the frames drawn and the seconds they covered when the loop ends.
+  bool printFrames = false;
   /// Window size in pixels; headless runs draw 1920x1080 unless --window is given,
   /// so scripts can look at the game on any screen shape.
   int width = 1280, height = 720;

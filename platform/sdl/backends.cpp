@@ -342,6 +342,7 @@ std::unique_ptr<WindowBackend> WindowBackend::Open(const WindowConfig& config, s
     if (noDisplay) *noDisplay = true;
     return nullptr;
   }
+  if (config.onVideoStarted) config.onVideoStarted();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   b->window_ = SDL_CreateWindow("Kickabout", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
@@ -351,12 +352,15 @@ std::unique_ptr<WindowBackend> WindowBackend::Open(const WindowConfig& config, s
     return nullptr;
   }
   SDL_SetWindowMinimumSize(b->window_, 320, 180);
-  b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  b->renderer_ = SDL_CreateRenderer(b->window_, -1,
+                                    SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!b->renderer_) {
     *error = std::string("cannot draw into the window: ") + SDL_GetError();
     return nullptr;
   }
+  SDL_RendererInfo info;
+  b->vsync_ = SDL_GetRendererInfo(b->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   b->input_.SetScreen(b->CurrentScreen());
   return b;
 }
@@ -390,6 +394,14 @@ void WindowBackend::Normalised(int x, int y, float* nx, float* ny) const {
   SDL_GetWindowSize(window_, &w, &h);
   *nx = std::clamp(static_cast<float>(x) / static_cast<float>(std::max(w, 1)), 0.0f, 1.0f);
   *ny = std::clamp(static_cast<float>(y) / static_cast<float>(std::max(h, 1)), 0.0f, 1.0f);
+}
+
+double WindowBackend::refreshPeriod() const {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    return 1.0 / mode.refresh_rate;
+  return 1.0 / 60.0;
 }
 
 void WindowBackend::ToggleFullscreen() {

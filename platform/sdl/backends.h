@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,12 @@ struct WindowConfig {
   /// Opens on SDL's dummy or offscreen video driver too (tests). The game does
   /// not: a window nobody can see would only burn the CPU.
   bool allowNoDisplay = false;
+  /// Asks for a renderer whose present waits for the display's refresh.
+  bool vsync = true;
+  /// Called once SDL's video is up on a display, before the window and its
+  /// renderer are made (the slow part): the game starts opening its sound
+  /// device here, on a thread of its own.
+  std::function<void()> onVideoStarted;
 };
 
 /// What Open says, after "kickabout: ", when SDL found no display to open a window on.
@@ -95,6 +102,11 @@ class WindowBackend : public Backend {
   bool Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) override;
 
   Input& input() { return input_; }
+  /// Seconds between refreshes of the display the window is on (1/60 when
+  /// the display does not say).
+  double refreshPeriod() const;
+  /// The renderer's present waits for the display (as far as SDL knows).
+  bool vsync() const { return vsync_; }
   void ToggleFullscreen();
   /// Minimised, hidden or in the background: nothing to draw, nothing to hear.
   bool isAsleep() const { return hidden_ || background_; }
@@ -120,6 +132,7 @@ class WindowBackend : public Backend {
   Input input_;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   Uint64 lastCounter_ = 0;
+  bool vsync_ = false;
   int shots_ = 0;
   bool hidden_ = false;      // the window is minimised or hidden
   bool background_ = false;  // the app is in the background (phones)

@@ -1,9 +1,28 @@
 #include "platform/sdl/game_loop.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "platform/backend.h"
 #include "platform/engine.h"
 
 namespace kick {
+
+double FramePacer::WaitAfterFrame(double now) {
+  const double period = pacing_.period;
+  if (!(period > 0)) return 0;
+  double wait = 0;
+  if (begun_) {
+    const bool presentWaited = pacing_.vsync && now - begin_ >= period / 2;
+    if (!presentWaited) wait = std::clamp(begin_ + period - now, 0.0, period);
+  }
+  begun_ = true;
+  // The next frame begins as planned, not when the sleep happens to end, so
+  // a sleep that oversleeps a little takes it out of the next wait.
+  begin_ = wait > 0 ? begin_ + period : now;
+  return wait;
+}
 
 bool GameLoop::LimitReached() const {
   if (limits_.frames && frames_ >= *limits_.frames) return true;
@@ -12,6 +31,8 @@ bool GameLoop::LimitReached() const {
 }
 
 void GameLoop::Run() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
   while (!engine_.quitRequested() && !LimitReached()) {
     if (!backend_.PollEvents(engine_)) break;
     const float dt = backend_.NextFrameSeconds();
@@ -19,6 +40,10 @@ void GameLoop::Run() {
     backend_.Present(engine_);
     ++frames_;
     seconds_ += dt;
+    if (LimitReached() || engine_.quitRequested()) break;
+    const double now = std::chrono::duration<double>(Clock::now() - start).count();
+    if (const double wait = pacer_.WaitAfterFrame(now); wait > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
   }
 }
 

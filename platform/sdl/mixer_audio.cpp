@@ -180,24 +180,62 @@ void MixerAudio::Resume() {
   Mix_ResumeMusic();
 }
 
-std::unique_ptr<AudioDevice> OpenAudio(const AssetStore& assets, Log& log, bool headless) {
-  auto silent = [&](const std::string& why) -> std::unique_ptr<AudioDevice> {
-    log.Line("No audio device: " + why + "; running silently");
-    return std::make_unique<SilentAudio>();
-  };
-  if (headless) return silent("headless run");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
+namespace {
+
+/// Opens SDL's audio and the mixer's device; the reason when there is none,
+/// else empty; `started` says SDL's audio was started here and is to be
+/// stopped again when there is no device. Touches nothing of the game's, so
+/// it may run on any thread.
+std::string OpenDevice(bool headless, bool* started) {
+  *started = false;
+  if (headless) return "headless run";
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+  *started = true;
   const char* driver = SDL_GetCurrentAudioDriver();
-  if (!driver || std::strcmp(driver, "dummy") == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return silent("the dummy audio driver is selected");
-  }
+  if (!driver || std::strcmp(driver, "dummy") == 0) return "the dummy audio driver is selected";
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     std::string why = Mix_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return silent(why.empty() ? "the device did not open" : why);
+    return why.empty() ? "the device did not open" : why;
+  }
+  return {};
+}
+
+}  // namespace
+
+AudioOpening::AudioOpening(bool headless) : why_(promise_.get_future()) {
+  auto open = [this, headless] {
+    bool started = false;
+    std::string why = OpenDevice(headless, &started);
+    const bool failed = !why.empty();
+    promise_.set_value(std::move(why));
+    // The slow part of a failure comes after the answer.
+    if (failed && started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  };
+#if defined(__EMSCRIPTEN__)
+  open();
+#else
+  if (headless) open();
+  else thread_ = std::thread(open);
+#endif
+}
+
+AudioOpening::~AudioOpening() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<AudioDevice> AudioOpening::Take(const AssetStore& assets, Log& log) {
+  if (taken_) return std::make_unique<SilentAudio>();
+  taken_ = true;
+  const std::string why = why_.get();
+  if (!why.empty()) {
+    log.Line("No audio device: " + why + "; running silently");
+    return std::make_unique<SilentAudio>();
   }
   return std::make_unique<MixerAudio>(assets, log);
+}
+
+std::unique_ptr<AudioDevice> OpenAudio(const AssetStore& assets, Log& log, bool headless) {
+  return AudioOpening(headless).Take(assets, log);
 }
 
 }  // namespace kick

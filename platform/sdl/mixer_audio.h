@@ -2,10 +2,12 @@
 /// Sound through SDL_mixer: effects mixed on channels, music streamed.
 #include <SDL_mixer.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -65,6 +67,32 @@ class MixerAudio : public AudioDevice {
   std::map<std::string, Mix_Chunk*> chunks_;
   std::map<std::string, Mix_Music*> music_;
   std::set<std::string> failed_;
+};
+
+/// Opens the sound device on a thread of its own while the window and the
+/// first scene are made, so the first frame does not wait for the device, nor
+/// for SDL to shut its audio down again when no device opens (ALSA's device
+/// watcher takes a tenth of a second to stop). Start it only once SDL's video
+/// is up: no two threads may start SDL subsystems at once.
+class AudioOpening {
+ public:
+  /// Starts opening the device; a headless run opens none.
+  explicit AudioOpening(bool headless);
+  /// Waits for the opening thread, which may still be shutting SDL's audio
+  /// down after a device that did not open.
+  ~AudioOpening();
+  AudioOpening(const AudioOpening&) = delete;
+  AudioOpening& operator=(const AudioOpening&) = delete;
+
+  /// Waits until the device is open, or known not to open, and returns a
+  /// mixer over it or a silent device, having logged as OpenAudio does. Once.
+  std::unique_ptr<AudioDevice> Take(const AssetStore& assets, Log& log);
+
+ private:
+  std::promise<std::string> promise_;
+  std::future<std::string> why_;  // empty: the device is open
+  std::thread thread_;
+  bool taken_ = false;
 };
 
 /// Opens the sound device and returns a mixer over it. When there is no device

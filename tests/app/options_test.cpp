@@ -20,13 +20,16 @@ TEST(Options, DefaultsOpenTheMenuInAWindow) {
   EXPECT_EQ(o->height, 720);
   EXPECT_FALSE(o->frames);
   EXPECT_FALSE(o->seconds);
+  EXPECT_TRUE(o->vsync);
+  EXPECT_FALSE(o->printFrames);
 }
 
 TEST(Options, EveryOptionLandsInItsField) {
   std::string error;
   const auto o = ParseOptions({"--headless", "--fps", "30", "--frames", "100", "--seconds", "2.5", "--scene",
                                "Team Selection", "--prefs", "p.json", "--assets", "a", "--script", "s.script",
-                               "--screenshot-dir", "shots", "--seed", "7", "--fullscreen", "--window", "2340x1080"},
+                               "--screenshot-dir", "shots", "--seed", "7", "--fullscreen", "--window", "2340x1080",
+                               "--no-vsync", "--print-frames"},
                               &error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -43,6 +46,8 @@ TEST(Options, EveryOptionLandsInItsField) {
   EXPECT_EQ(o->width, 2340);
   EXPECT_EQ(o->height, 1080);
   EXPECT_TRUE(o->windowGiven);
+  EXPECT_FALSE(o->vsync);
+  EXPECT_TRUE(o->printFrames);
 }
 
 TEST(Options, BadCommandLinesAreRefusedWithAReason) {
@@ -77,7 +82,7 @@ TEST(Options, TheHelpNamesEveryOptionAndTheWindowKeys) {
   const std::vector<std::vector<std::string>> options = {
       {"--headless"}, {"--fps", "30"}, {"--frames", "1"}, {"--seconds", "1"}, {"--scene", "Game"},
       {"--script", "s"}, {"--screenshot-dir", "d"}, {"--prefs", "p"}, {"--assets", "a"}, {"--seed", "1"},
-      {"--fullscreen"}, {"--window", "640x480"}, {"--help"},
+      {"--fullscreen"}, {"--window", "640x480"}, {"--no-vsync"}, {"--print-frames"}, {"--help"},
   };
   for (const auto& args : options) {
     std::string error;

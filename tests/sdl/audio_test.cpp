@@ -167,5 +167,38 @@ TEST_F(MixerTest, PausedVoicesAreHeldWhereTheyAreAndGoOnWhenResumed) {
   EXPECT_TRUE(mixer->IsPlaying(newMusic));
 }
 
+TEST(AudioOpening, ADeviceOpenedBesideTheWindowPlaysAndOneThatFailsLeavesSdlAudioStopped) {
+  test::SceneFixture f;
+  f.dir.Write("sounds/a.wav", Wav(4410));
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  {
+    EnvVar driver("SDL_AUDIODRIVER", "no-such-sound-driver");
+    const std::size_t before = f.engine->log().lines().size();
+    {
+      AudioOpening opening(false);
+      auto device = opening.Take(f.engine->assets(), f.engine->log());
+      EXPECT_NE(dynamic_cast<SilentAudio*>(device.get()), nullptr);
+      ASSERT_EQ(f.engine->log().lines().size(), before + 1);
+      EXPECT_EQ(f.engine->log().lines().back().rfind("No audio device: ", 0), 0u);
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the opening's thread stops what it started";
+  }
+  if (!HasAudioDriver("disk")) GTEST_SKIP() << "SDL has no disk audio driver here";
+  EnvVar file("SDL_DISKAUDIOFILE", (f.dir.path() / "mixed.raw").string().c_str());
+  EnvVar driver("SDL_AUDIODRIVER", "disk");
+  std::unique_ptr<AudioDevice> device;
+  {
+    AudioOpening opening(false);
+    device = opening.Take(f.engine->assets(), f.engine->log());
+  }
+  auto* mixer = dynamic_cast<MixerAudio*>(device.get());
+  ASSERT_NE(mixer, nullptr) << f.engine->log().lines().back();
+  const VoiceId v = mixer->Play("sounds/a.wav", 1, true, false);
+  EXPECT_GE(v, 0);
+  EXPECT_TRUE(mixer->IsPlaying(v));
+  device.reset();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 }  // namespace
 }  // namespace kick
