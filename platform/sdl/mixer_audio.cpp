@@ -214,8 +214,16 @@ AudioOpening::AudioOpening(bool headless) : why_(promise_.get_future()) {
 #if defined(__EMSCRIPTEN__)
   open();
 #else
-  if (headless) open();
-  else thread_ = std::thread(open);
+  if (headless) {
+    open();
+  } else {
+    thread_ = std::thread([open] {
+      open();
+      // SDL keeps per-thread data (its error text) for threads it did not
+      // start; only this frees it.
+      SDL_TLSCleanup();
+    });
+  }
 #endif
 }
 
