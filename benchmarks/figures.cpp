@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/report.h"
+
 #include "app/register.h"
 #include "match/game_controller.h"
 #include "platform/engine.h"
@@ -50,17 +52,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-int g_failed = 0;
-void Figure(const char* name, double value, const char* unit, const char* budget, bool holds) {
-  std::printf("%-58s %12.3f %-4s budget %-12s %s\n", name, value, unit, budget, holds ? "holds" : "MISSED");
-  if (!holds) ++g_failed;
-}
-void Report(const char* name, double value, const char* unit) { std::printf("%-58s %12.3f %s\n", name, value, unit); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using kick::bench::Figure;
+using kick::bench::Median;
+using kick::bench::Report;
 
 std::filesystem::path AssetRoot() {
   if (const char* a = std::getenv("KICKABOUT_ASSETS")) return a;
@@ -241,7 +235,6 @@ PersonPlay RecordPersonPlay() {
   GameObject& foeObj = Need(*e, "AI");
   Body& ball = *ballObj.body();
   Body& me = *meObj.body();
-  Body& foe = *foeObj.body();
   selfplay::View v;
   const float g = std::fabs(e->physics().gravity().y);
   v.ballRadius = FirstCollider(ballObj).radius();
@@ -265,15 +258,7 @@ PersonPlay RecordPersonPlay() {
   double t = 0;
   play.frames = 1;
   while (e->activeScene() == "Game" && play.frames < 60 * 300) {
-    v.time = t;
-    v.live = gc->playIsLive();
-    v.inControl = controls.shown();
-    v.ball = ballObj.position().xy();
-    v.ballVel = ball.velocity();
-    v.me = meObj.position().xy();
-    v.meVel = me.velocity();
-    v.foe = foeObj.position().xy();
-    v.foeVel = foe.velocity();
+    selfplay::ReadMoving(v, t, gc->playIsLive(), controls.shown(), ballObj, meObj, foeObj);
     play.intents.push_back(policy.Decide(v));
     controls.Apply(play.intents.back());
     e->Frame(1.0f / 60);
@@ -592,6 +577,6 @@ int main() {
   DrawnFrame();
   FirstFrames();
   ScreenshotFigure();
-  std::printf("%d figure(s) over budget\n", g_failed);
+  std::printf("%d figure(s) over budget\n", kick::bench::g_failed);
   return 0;
 }

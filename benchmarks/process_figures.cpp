@@ -22,23 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/report.h"
+
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int g_failed = 0;
-void Figure(const char* name, double value, const char* unit, const char* budget, bool holds) {
-  std::printf("%-58s %12.3f %-4s budget %-12s %s\n", name, value, unit, budget, holds ? "holds" : "MISSED");
-  if (!holds) ++g_failed;
-}
-void Report(const char* name, double value, const char* unit) { std::printf("%-58s %12.3f %s\n", name, value, unit); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using kick::bench::Figure;
+using kick::bench::Median;
+using kick::bench::Report;
 
 struct Run {
   bool ok = false;
@@ -257,6 +251,6 @@ int main(int argc, char** argv) {
   Pacing(p);
   std::error_code ec;
   std::filesystem::remove_all(p.scratch, ec);
-  std::printf("%d process figure(s) over budget\n", g_failed);
+  std::printf("%d process figure(s) over budget\n", kick::bench::g_failed);
   return 0;
 }

@@ -157,15 +157,7 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
   int goalsSeen = 0;
   double t = 0;
   while (!gc->EndMatch && t < kGiveUpSeconds) {
-    v.time = t;
-    v.live = gc->playIsLive();
-    v.inControl = controls.shown();
-    v.ball = ballObj.position().xy();
-    v.ballVel = ball.velocity();
-    v.me = meObj.position().xy();
-    v.meVel = me.velocity();
-    v.foe = foeObj.position().xy();
-    v.foeVel = foe.velocity();
+    ReadMoving(v, t, gc->playIsLive(), controls.shown(), ballObj, meObj, foeObj);
     const Intent want = policy.Decide(v);
 
     const int hitsBefore = Plays(ballHitSound), hurtBefore = Plays(hurtSound);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/object.h"
+#include "platform/physics.h"
+
 namespace kick::selfplay {
 
 namespace {
@@ -18,6 +21,19 @@ double Uniform(std::mt19937_64& g, double lo, double hi) {
 }
 
 }  // namespace
+
+void ReadMoving(View& v, double time, bool live, bool inControl, const GameObject& ball, const GameObject& me,
+                const GameObject& foe) {
+  v.time = time;
+  v.live = live;
+  v.inControl = inControl;
+  v.ball = ball.position().xy();
+  v.ballVel = ball.body()->velocity();
+  v.me = me.position().xy();
+  v.meVel = me.body()->velocity();
+  v.foe = foe.position().xy();
+  v.foeVel = foe.body()->velocity();
+}
 
 HumanPolicy::HumanPolicy(std::uint64_t seed) : rng_(seed) {
   reaction_ = Uniform(rng_, 0.08, 0.16);

@@ -8,6 +8,10 @@
 #include "platform/math.h"
 #include "tools/selfplay/controls.h"
 
+namespace kick {
+class GameObject;
+}
+
 namespace kick::selfplay {
 
 /// One look at the pitch.
@@ -30,6 +34,12 @@ struct View {
   float wallX = 8.89f;      // inner faces of the side walls at +-wallX
   float ceilingY = 5.0f;
 };
+
+/// Fills in what changes from frame to frame: the time, whether play is live
+/// and the controls are shown, and where the ball and both characters are and
+/// how fast they go (each object has a body).
+void ReadMoving(View& v, double time, bool live, bool inControl, const GameObject& ball, const GameObject& me,
+                const GameObject& foe);
 
 class HumanPolicy {
  public:

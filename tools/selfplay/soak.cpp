@@ -205,15 +205,7 @@ bool Soak::PlayMatch(std::uint64_t seed, bool chaos) {
   int restartsHere = 0;
   double t = 0, sinceRestart = 0;
   while (controller && !controller->EndMatch && sinceRestart < kGiveUpSeconds) {
-    v.time = t;
-    v.live = controller->playIsLive();
-    v.inControl = controls.shown();
-    v.ball = ballObj.position().xy();
-    v.ballVel = ball->velocity();
-    v.me = meObj.position().xy();
-    v.meVel = me->velocity();
-    v.foe = foeObj.position().xy();
-    v.foeVel = foe->velocity();
+    ReadMoving(v, t, controller->playIsLive(), controls.shown(), ballObj, meObj, foeObj);
     Intent want = policy.Decide(v);
     if (chaos) {
       if (wildFrames == 0 && Chance(1.0 / 90)) {
