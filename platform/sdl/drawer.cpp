@@ -662,9 +662,16 @@ TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
   // Window resizes make new sizes; fonts are cheap to reopen, so a full cache
   // simply starts over.
   if (fonts_.size() >= kMaxFonts) fonts_.clear();
-  auto file = assets_.Resolve(path);
-  if (!file) SDL_SetError("not a path inside the assets");
-  SDL_RWops* rw = file ? SDL_RWFromFile(file->string().c_str(), "rb") : nullptr;
+  // Every size reads its tables from the file's bytes, read once: opening a
+  // size from the file would read and seek through it again each time.
+  std::optional<std::string>& bytes = fontFiles_[bold ? 1 : 0];
+  if (!bytes) {
+    bytes = assets_.Read(path);
+    if (!bytes) bytes.emplace();
+  }
+  if (bytes->empty()) SDL_SetError("missing or unreadable");
+  SDL_RWops* rw =
+      bytes->empty() ? nullptr : SDL_RWFromConstMem(bytes->data(), static_cast<int>(std::min<std::size_t>(bytes->size(), INT_MAX)));
   FontPtr f(rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr);  // closes `rw` either way
   if (!f) {
     LoadFailed("font", path);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -318,6 +319,9 @@ class SceneDrawer {
   bool prerenderedAtRead_ = false;
   // (text, pixel size, rgb, bold and alignment, outline pixels)
   TextureCache<std::map<TextKey, Tex, TextKeyLess>> texts_;
+  /// The regular and the bold font file's bytes, read on first use (empty when
+  /// unreadable); every size of a font reads from them, so they outlive `fonts_`.
+  std::optional<std::string> fontFiles_[2];
   std::map<std::tuple<bool, int, int>, FontPtr> fonts_;
   std::set<std::string> failed_;
 
