@@ -556,6 +556,10 @@ void FirstFrames() {
       const double c = Median(cold[i]);
       const std::string coldName = std::string("first frame of ") + kScenes[i] + ", cold (load request to drawn)";
       Figure(coldName.c_str(), c, "ms", "< 30", c < 30);
+      // The process's first load: no memory of an earlier texture to reuse,
+      // as when the game starts in this scene.
+      const std::string firstName = std::string("first frame of ") + kScenes[i] + ", first of the process";
+      Report(firstName.c_str(), cold[i].front(), "ms");
       continue;
     }
     const double c = Median(cold[i]), p = Median(played[i]);
