@@ -491,11 +491,15 @@ void FirstFrames() {
     bare.push_back(Seconds(b0, Clock::now()) * 1e3);
   };
   constexpr int kScenesCount = static_cast<int>(std::size(kScenes));
+  // KICKABOUT_FIGURES_SCENE limits the cold loads to one scene and skips the
+  // journey, for a profiler to look at that scene alone.
+  const char* only = std::getenv("KICKABOUT_FIGURES_SCENE");
   // Cold: a new engine and a new drawer for each load, so nothing drawn
   // before helps (the files are in the system's cache, as on any second start).
   std::vector<std::vector<double>> cold(kScenesCount);
   for (int run = 0; run < 5; ++run) {
     for (int i = 0; i < kScenesCount; ++i) {
+      if (only && std::string(only) != kScenes[i]) continue;
       auto e = MakeEngine();
       kick::SceneDrawer drawer(soft.renderer, e->assets(), e->log());
       cold[i].push_back(FirstFrame(*e, drawer, soft.renderer, kScenes[i]));
@@ -509,7 +513,7 @@ void FirstFrames() {
   const char* journey[] = {"Menu", "Team Selection", "Skin Selection", "Game", "EndGame", "Menu", "Tutorial",
                            "Menu", "Credits"};
   std::vector<std::vector<double>> played(kScenesCount);
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < (only ? 0 : 3); ++run) {
     auto e = MakeEngine();
     kick::SceneDrawer drawer(soft.renderer, e->assets(), e->log());
     std::vector<bool> seen(kScenesCount, false);
@@ -532,6 +536,17 @@ void FirstFrames() {
   const double bareMs = Median(bare);
   Report("bare SDL frame during these loads (reference)", bareMs, "ms");
   for (int i = 0; i < kScenesCount; ++i) {
+    if (cold[i].empty()) continue;
+    if (played[i].empty()) {
+      const double c = Median(cold[i]);
+      const std::string coldName = std::string("first frame of ") + kScenes[i] + ", cold (load request to drawn)";
+      Figure(coldName.c_str(), c, "ms", "< 30", c < 30);
+      // The process's first load: no memory of an earlier texture to reuse,
+      // as when the game starts in this scene.
+      const std::string firstName = std::string("first frame of ") + kScenes[i] + ", first of the process";
+      Report(firstName.c_str(), cold[i].front(), "ms");
+      continue;
+    }
     const double c = Median(cold[i]), p = Median(played[i]);
     const std::string coldName = std::string("first frame of ") + kScenes[i] + ", cold (load request to drawn)";
     Figure(coldName.c_str(), c, "ms", "< 30", c < 30);
@@ -572,6 +587,12 @@ int main() {
   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::printf("Kickabout performance figures, %u cores\n", std::thread::hardware_concurrency());
+  // KICKABOUT_FIGURES_ONLY=first-frames runs the first frames' figures alone.
+  if (const char* only = std::getenv("KICKABOUT_FIGURES_ONLY"); only && std::string(only) == "first-frames") {
+    FirstFrames();
+    std::printf("%d figure(s) over budget\n", g_failed);
+    return 0;
+  }
   EngineFrameVsBox2D();
   HeadlessMatch();
   DrawnFrame();
