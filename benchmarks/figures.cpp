@@ -590,7 +590,7 @@ int main() {
   // KICKABOUT_FIGURES_ONLY=first-frames runs the first frames' figures alone.
   if (const char* only = std::getenv("KICKABOUT_FIGURES_ONLY"); only && std::string(only) == "first-frames") {
     FirstFrames();
-    std::printf("%d figure(s) over budget\n", g_failed);
+    std::printf("%d figure(s) over budget\n", kick::bench::g_failed);
     return 0;
   }
   EngineFrameVsBox2D();
