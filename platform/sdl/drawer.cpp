@@ -562,7 +562,6 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
       ++i;
       continue;
     }
-    const std::string file = PrerenderedAtPath(svgPath, w, h);
     bool opaque = false;
     // Copied one to one with part of it off the target: only that part.
     if (shown && cropped && w == drawn.x && h == drawn.y && !wholeOnly_.count(PathId(svgPath))) {
@@ -572,6 +571,7 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
         *cropped = true;
         return t;
       }
+      const std::string file = PrerenderedAtPath(svgPath, w, h);
       auto [was, fresh] = partOf_.try_emplace(part.path, s);
       if (!fresh && !SDL_RectEquals(&was->second, &s)) {
         // It moves: one whole drawing serves every frame from here on.
@@ -588,6 +588,7 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
     }
     const SpriteKey key{PathId(svgPath), SpriteKey::kPrerenderedAt, w, h};
     if (const Tex* t = sprites_.Find(key, frame_)) return t;
+    const std::string file = PrerenderedAtPath(svgPath, w, h);
     if (TexturePtr tex = UploadPixelFile(renderer_, assets_, file, w, h, &opaque))
       return sprites_.Add(key, std::move(tex), w, h, frame_, opaque);
     // It saves time and nothing else: log it and go on with the next size.
