@@ -578,7 +578,6 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
         wholeOnly_.insert(part.path);
       } else if (TexturePtr tex = UploadPixelFile(renderer_, assets_, file, w, h, &opaque, &s)) {
         *cropped = true;
-        ++partPictures_;
         return sprites_.Add(part, std::move(tex), s.w, s.h, frame_, opaque);
       } else {
         LoadFailed("prerendered picture", file);

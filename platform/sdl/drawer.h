@@ -233,8 +233,6 @@ class SceneDrawer {
   /// authored size decoded), as "path WxH from ...", WxH the size shown.
   /// Tests check that the scenes at the common screen size need none.
   const std::vector<std::string>& slowPictures() const { return slowPictures_; }
-  /// How many textures so far held only the part of a drawing that showed.
-  int partPictures() const { return partPictures_; }
 
   /// With the software renderer the drawer keeps the last frame and draws
   /// again only where something changed (on by default where it pays; tests
@@ -326,7 +324,6 @@ class SceneDrawer {
   /// asked for another part is drawn whole from then on (`wholeOnly_`).
   std::unordered_map<int, SDL_Rect> partOf_;
   std::set<int> wholeOnly_;
-  int partPictures_ = 0;
   /// Reused every frame, so drawing allocates nothing once warm.
   struct WorldItem {
     const SpriteRenderer* r;

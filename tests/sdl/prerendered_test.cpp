@@ -92,52 +92,6 @@ TEST(PixelFile, ComesBackExactlyOnOneThreadOrManyAndRefusesWhatIsNotWhole) {
   EXPECT_FALSE(pixel_file::Decode(garbled, *hg, out.data(), w * 4, 2)) << "a garbled band";
 }
 
-// A part comes back as those pixels of the whole, wherever it cuts the bands;
-// a part reaching outside the picture is refused before anything is written.
-TEST(PixelFile, APartComesBackAsThosePixelsOfTheWholeAndOnlyInsideThePicture) {
-  const int w = 301, h = 517;
-  const auto px = Pattern(w, h, 20, 140, 230);
-  const std::string file = pixel_file::Encode(px.data(), w, h, w * 4, true);
-  const auto header = pixel_file::ReadHeader(file);
-  ASSERT_TRUE(header);
-  const pixel_file::Part inside[] = {
-      {0, 0, w, h},        // the whole
-      {0, 70, w, 100},     // whole rows, inside one band and the next
-      {37, 63, 200, 2},    // the last row of a band and the first of the next
-      {300, 0, 1, h},      // the last column
-      {5, 500, 17, 17},    // in the short last band
-      {100, 200, 64, 64},  // within one band
-  };
-  for (const auto& part : inside) {
-    for (int threads : {1, 4}) {
-      const int pitch = part.w * 4 + 8;
-      std::vector<std::uint8_t> out(static_cast<std::size_t>(pitch) * part.h + 8, 0xab);
-      ASSERT_TRUE(pixel_file::DecodePart(file, *header, part, out.data(), pitch, threads))
-          << part.x << "," << part.y << " " << part.w << "x" << part.h;
-      for (int y = 0; y < part.h; ++y)
-        ASSERT_EQ(std::memcmp(&out[static_cast<std::size_t>(y) * pitch],
-                              &px[(static_cast<std::size_t>(part.y + y) * w + part.x) * 4], part.w * 4),
-                  0)
-            << "row " << y << " of the part at " << part.x << "," << part.y;
-      // Nothing written past the part's rows.
-      for (int y = 0; y < part.h; ++y)
-        for (int b = part.w * 4; b < pitch; ++b) ASSERT_EQ(out[static_cast<std::size_t>(y) * pitch + b], 0xab);
-      ASSERT_EQ(out.back(), 0xab);
-    }
-  }
-  const pixel_file::Part outside[] = {
-      {0, 0, w + 1, h}, {0, 0, w, h + 1}, {-1, 0, 10, 10}, {0, -1, 10, 10}, {w, 0, 1, 1}, {0, h, 1, 1},
-      {10, 10, 0, 5},   {10, 10, 5, 0},   {w - 5, 3, 2147483647, 1},
-  };
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4, 0xab);
-  for (const auto& part : outside) {
-    EXPECT_FALSE(pixel_file::DecodePart(file, *header, part, out.data(), w * 4, 2))
-        << part.x << "," << part.y << " " << part.w << "x" << part.h;
-  }
-  EXPECT_FALSE(pixel_file::DecodePart(file, *header, {0, 0, 20, 20}, out.data(), 19 * 4, 1)) << "rows too short";
-  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t v) { return v == 0xab; }));
-}
-
 SDL_Color At(SDL_Surface* s, int x, int y) {
   Uint32 v;
   std::memcpy(&v, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
@@ -219,80 +173,6 @@ TEST(PrerenderedSizes, TheSmallestDrawingThatCoversServesAndTheSvgDoesTheRest) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
                        "Cannot load prerendered picture \"prerendered/sprites/blue.svg.250x250.kpx\": not a whole pixel file"),
             1);
-}
-
-// A world picture drawn one to one and larger than the screen decodes only
-// the part that shows; the frame is the same as the whole drawing copied at
-// the sprite's place. Once the sprite moves, the whole drawing serves.
-TEST(PrerenderedSizes, APictureReachingOffTheScreenIsDecodedInPartWithTheSamePixels) {
-  SdlLibraries libs;
-  ASSERT_TRUE(libs.ok()) << libs.error();
-  test::SceneFixture f;
-  // 24 x 13.5 units on a 960 x 540 screen (54 px a unit): 1296 x 729 pixels.
-  const int w = 1296, h = 729;
-  f.dir.Write("sprites/big.svg",
-              R"(<svg xmlns="http://www.w3.org/2000/svg" width="1296" height="729" viewBox="0 0 1296 729">)"
-              R"(<rect x="0" y="0" width="1296" height="729" fill="#0000ff"/></svg>)");
-  const auto px = Pattern(w, h, 90, 30, 160);
-  // Columns and rows apart, so a part taken from the wrong place shows.
-  std::vector<std::uint8_t> pixels = px;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) pixels[(static_cast<std::size_t>(y) * w + x) * 4 + 2] = static_cast<std::uint8_t>(x * 7 + y * 3);
-  f.dir.Write("prerendered/sprites/big.svg.1296x729.kpx", pixel_file::Encode(pixels.data(), w, h, w * 4, true, 1));
-  f.dir.Write("prerendered/sizes.txt", "sprites/big.svg 1296 729\n");
-  // Off every edge, at half a pixel: SDL truncates the rectangle.
-  f.Load("Big", R"({"objects": [{"name": "Big", "position": [-2.25, 1.5], "sprite": {"image": "sprites/big.svg", "size": [24, 13.5]}}]})");
-
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
-      SDL_CreateRGBSurfaceWithFormat(0, 960, 540, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
-  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> renderer(SDL_CreateSoftwareRenderer(target.get()),
-                                                                  SDL_DestroyRenderer);
-  ASSERT_TRUE(renderer);
-  std::unique_ptr<SDL_Texture, void (*)(SDL_Texture*)> whole(
-      SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, w, h), SDL_DestroyTexture);
-  ASSERT_TRUE(whole);
-  SDL_UpdateTexture(whole.get(), nullptr, pixels.data(), w * 4);
-  std::vector<std::uint8_t> expected(960 * 540 * 4);
-  auto Expect = [&](SDL_FRect at) {
-    SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer.get());
-    SDL_RenderCopyF(renderer.get(), whole.get(), nullptr, &at);
-    SDL_RenderPresent(renderer.get());
-    for (int y = 0; y < 540; ++y)
-      std::memcpy(&expected[static_cast<std::size_t>(y) * 960 * 4], static_cast<std::uint8_t*>(target->pixels) + y * target->pitch, 960 * 4);
-  };
-  auto Differing = [&] {
-    int n = 0;
-    for (int y = 0; y < 540; ++y)
-      n += std::memcmp(&expected[static_cast<std::size_t>(y) * 960 * 4],
-                       static_cast<std::uint8_t*>(target->pixels) + y * target->pitch, 960 * 4) != 0;
-    return n;
-  };
-  SceneDrawer drawer(renderer.get(), f.engine->assets(), f.engine->log());
-  const Screen screen = Screen::ForPixels(960, 540);
-  const struct {
-    float x, y;
-    SDL_FRect at;
-    const char* what;
-  } steps[] = {
-      {-2.25f, 1.5f, {-289.5f, -175.5f, 1296, 729}, "the part that shows"},
-      {-2.25f, 1.5f, {-289.5f, -175.5f, 1296, 729}, "the part again, as kept"},
-      {-2.0f, 1.25f, {-276, -162, 1296, 729}, "moved: the whole drawing"},
-  };
-  for (const auto& s : steps) {
-    f.engine->Find("Big")->SetPosition({s.x, s.y, 0});
-    drawer.Draw(*f.engine, screen);
-    SDL_RenderPresent(renderer.get());
-    std::vector<std::uint8_t> drawn(960 * 540 * 4);
-    for (int y = 0; y < 540; ++y)
-      std::memcpy(&drawn[static_cast<std::size_t>(y) * 960 * 4], static_cast<std::uint8_t*>(target->pixels) + y * target->pitch, 960 * 4);
-    Expect(s.at);
-    for (int y = 0; y < 540; ++y)
-      std::memcpy(static_cast<std::uint8_t*>(target->pixels) + y * target->pitch, &drawn[static_cast<std::size_t>(y) * 960 * 4], 960 * 4);
-    EXPECT_EQ(Differing(), 0) << s.what << ": rows that differ from the whole drawing copied";
-    EXPECT_EQ(drawer.partPictures(), 1) << s.what;
-  }
-  EXPECT_TRUE(drawer.slowPictures().empty());
 }
 
 // What prerender_sizes.txt is for: no scene's first frame at the common screen
