@@ -487,7 +487,7 @@ std::string PrerenderedAtPath(const std::string& svgPath, int w, int h) {
 /// (no surface in between: a full-screen picture is 8 MB to copy), or nullptr
 /// with the reason in SDL's error.
 TexturePtr UploadPixelFile(SDL_Renderer* renderer, const AssetStore& assets, const std::string& file, int w, int h,
-                           bool* opaque, const SDL_Rect* part = nullptr) {
+                           bool* opaque) {
   const std::optional<std::string> bytes = assets.Read(file);
   if (!bytes) {
     SDL_SetError("missing or unreadable");
@@ -498,23 +498,15 @@ TexturePtr UploadPixelFile(SDL_Renderer* renderer, const AssetStore& assets, con
     SDL_SetError(header ? "not the size its index gives" : "not a whole pixel file");
     return nullptr;
   }
-  // Only the part asked for: the renderer clears every new texture, and a
-  // picture drawn larger than the screen would pay for pixels never shown.
-  const pixel_file::Part p = part ? pixel_file::Part{part->x, part->y, part->w, part->h} : pixel_file::Part{0, 0, w, h};
-  if (p.w <= 0 || p.h <= 0 || p.x < 0 || p.y < 0 || p.x > w - p.w || p.y > h - p.h) {
-    SDL_SetError("a part outside the picture");
-    return nullptr;
-  }
-  TexturePtr tex(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, p.w, p.h));
+  TexturePtr tex(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, w, h));
   void* pixels = nullptr;
   int pitch = 0;
   if (!tex || SDL_LockTexture(tex.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
   // A full-screen picture inflates in a few milliseconds on a handful of
   // threads; a small one is not worth starting them.
   static const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int threads = static_cast<long>(p.w) * p.h >= 512L * 512 ? std::min(kCores, 8) : 1;
-  const bool decoded =
-      pixel_file::DecodePart(*bytes, *header, p, static_cast<std::uint8_t*>(pixels), pitch, threads);
+  const int threads = static_cast<long>(w) * h >= 512L * 512 ? std::min(kCores, 8) : 1;
+  const bool decoded = pixel_file::Decode(*bytes, *header, static_cast<std::uint8_t*>(pixels), pitch, threads);
   SDL_UnlockTexture(tex.get());
   if (!decoded) {
     SDL_SetError("damaged pixel data");
@@ -534,8 +526,7 @@ void SceneDrawer::NoteSlowPicture(std::string what) {
   slowPictures_.push_back(std::move(what));
 }
 
-const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, float pw, float ph,
-                                                   SDL_Point drawn, const SDL_Rect* shown, bool* cropped) {
+const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, float pw, float ph) {
 #ifdef KICKABOUT_HAVE_ZLIB
   if (!prerenderedAtRead_) {
     prerenderedAtRead_ = true;
@@ -562,32 +553,10 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
       ++i;
       continue;
     }
-    bool opaque = false;
-    // Copied one to one with part of it off the target: only that part.
-    if (shown && cropped && w == drawn.x && h == drawn.y && !wholeOnly_.count(PathId(svgPath))) {
-      const SDL_Rect& s = *shown;
-      SpriteKey part{PathId(svgPath), SpriteKey::kPrerenderedPart, w, h, s.x, s.y, s.w, s.h};
-      if (const Tex* t = sprites_.Find(part, frame_)) {
-        *cropped = true;
-        return t;
-      }
-      const std::string file = PrerenderedAtPath(svgPath, w, h);
-      auto [was, fresh] = partOf_.try_emplace(part.path, s);
-      if (!fresh && !SDL_RectEquals(&was->second, &s)) {
-        // It moves: one whole drawing serves every frame from here on.
-        wholeOnly_.insert(part.path);
-      } else if (TexturePtr tex = UploadPixelFile(renderer_, assets_, file, w, h, &opaque, &s)) {
-        *cropped = true;
-        return sprites_.Add(part, std::move(tex), s.w, s.h, frame_, opaque);
-      } else {
-        LoadFailed("prerendered picture", file);
-        sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(i));
-        continue;
-      }
-    }
     const SpriteKey key{PathId(svgPath), SpriteKey::kPrerenderedAt, w, h};
     if (const Tex* t = sprites_.Find(key, frame_)) return t;
     const std::string file = PrerenderedAtPath(svgPath, w, h);
+    bool opaque = false;
     if (TexturePtr tex = UploadPixelFile(renderer_, assets_, file, w, h, &opaque))
       return sprites_.Add(key, std::move(tex), w, h, frame_, opaque);
     // It saves time and nothing else: log it and go on with the next size.
@@ -598,17 +567,6 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
   (void)svgPath, (void)pw, (void)ph;
 #endif
   return nullptr;
-}
-
-const SceneDrawer::Tex* SceneDrawer::PicturePart(const std::string& path, float pw, float ph, SDL_Point drawn,
-                                                 const SDL_Rect& shown, bool* cropped) {
-  *cropped = false;
-  if (path.empty() || failed_.count(path) || !IsSvg(path) || NaturalAspect(path) <= 0)
-    return Picture(path, pw, ph);
-  if (const Tex* t = PrerenderedAt(path, std::max(pw, 1.0f), std::max(ph, 1.0f), drawn, &shown, cropped);
-      t && *cropped)
-    return t;
-  return Picture(path, pw, ph);
 }
 
 const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, float ph) {
@@ -849,7 +807,7 @@ void SceneDrawer::PrepareTexts(const Engine& engine, const Screen& screen) {
 }
 
 void SceneDrawer::Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src, const Rect& canvasRect,
-                       float degrees, Color color, bool flipX, bool opaque, const SDL_FRect* pixels) {
+                       float degrees, Color color, bool flipX, bool opaque) {
   DrawOp op;
   if (tex && tex->texture) {
     op.texture = tex->texture.get();
@@ -865,7 +823,7 @@ void SceneDrawer::Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src
   }
   if (!op.texture || color.a == 0 || !(canvasRect.w > 0) || !(canvasRect.h > 0)) return;
   const Rect p = screen.CanvasToPixels(canvasRect);
-  op.dst = pixels ? *pixels : SDL_FRect{p.x, p.y, p.w, p.h};
+  op.dst = {p.x, p.y, p.w, p.h};
   if (src) {
     op.part = true;
     op.src = *src;
@@ -939,35 +897,8 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
       px = {px.x + px.w / 2 - d / 2, px.y + px.h / 2 - d / 2, d, d};
     }
     if (!(px.x < screen.pixelWidth && px.y < screen.pixelHeight && px.x + px.w > 0 && px.y + px.h > 0)) continue;
-    // Upright and unmirrored, a drawing at exactly the drawn size is a plain
-    // copy: SDL puts it at the whole pixels the rectangle truncates to and
-    // cuts what falls off the target, so a texture of only the part that
-    // shows, copied to where that part lands, puts down the same pixels.
-    // Only the software renderer copies that way; a GPU samples between
-    // texels at a fractional position.
-    bool cropped = false;
-    SDL_FRect partAt{};
-    const Tex* t = nullptr;
-    int outW = 0, outH = 0;
-    if (degrees == 0 && !it.r->flipX && fitToSize_ && SDL_GetRendererOutputSize(renderer_, &outW, &outH) == 0) {
-      const int ix = static_cast<int>(px.x), iy = static_cast<int>(px.y);
-      const int iw = static_cast<int>(px.w), ih = static_cast<int>(px.h);
-      const int x0 = std::max(ix, 0), y0 = std::max(iy, 0);
-      const int x1 = static_cast<int>(std::min<long>(long{ix} + iw, outW));
-      const int y1 = static_cast<int>(std::min<long>(long{iy} + ih, outH));
-      if (iw > 0 && ih > 0 && x1 > x0 && y1 > y0 && (x1 - x0 < iw || y1 - y0 < ih)) {
-        const SDL_Rect shown{x0 - ix, y0 - iy, x1 - x0, y1 - y0};
-        t = PicturePart(it.r->sprite.path, w * screen.scale, h * screen.scale, SDL_Point{iw, ih}, shown, &cropped);
-        partAt = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
-                  static_cast<float>(y1 - y0)};
-      }
-    }
-    if (!t) t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
+    const Tex* t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
     if (!t) continue;
-    if (cropped) {
-      Blit(screen, t, nullptr, canvasRect, 0, it.r->color, false, t->opaque, &partAt);
-      continue;
-    }
     // Drawn upright, a copy at the drawn size (mirrored, for a flipped sprite)
     // turns every frame's scaling into a plain copy. SDL draws the
     // rectangle's whole pixels.

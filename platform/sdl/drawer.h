@@ -95,12 +95,10 @@ struct FrameStats {
 /// flipped), or the build's drawing at one of the sizes the scenes show it at.
 /// Interned path ids keep lookups free of allocations.
 struct SpriteKey {
-  enum Kind : int { kFile, kByWidth, kByHeight, kPrerendered, kFitted, kFittedFlipped, kPrerenderedAt, kPrerenderedPart };
+  enum Kind : int { kFile, kByWidth, kByHeight, kPrerendered, kFitted, kFittedFlipped, kPrerenderedAt };
   int path = 0;
   Kind kind = kFile;
   int w = 0, h = 0;
-  /// For kPrerenderedPart, the part of the w x h drawing the texture holds.
-  int partX = 0, partY = 0, partW = 0, partH = 0;
   bool operator==(const SpriteKey&) const = default;
 };
 struct SpriteKeyHash {
@@ -109,12 +107,6 @@ struct SpriteKeyHash {
     v ^= static_cast<std::size_t>(k.kind) + 0x632BE59BD9B4E019ull + (v << 6) + (v >> 2);
     v ^= static_cast<std::size_t>(k.w) * 0x85EBCA77C2B2AE63ull + (v << 6) + (v >> 2);
     v ^= static_cast<std::size_t>(k.h) * 0xC2B2AE3D27D4EB4Full + (v << 6) + (v >> 2);
-    if (k.kind == SpriteKey::kPrerenderedPart) {
-      v ^= static_cast<std::size_t>(k.partX) * 0x9E3779B97F4A7C15ull + (v << 6) + (v >> 2);
-      v ^= static_cast<std::size_t>(k.partY) * 0x85EBCA77C2B2AE63ull + (v << 6) + (v >> 2);
-      v ^= static_cast<std::size_t>(k.partW) * 0xC2B2AE3D27D4EB4Full + (v << 6) + (v >> 2);
-      v ^= static_cast<std::size_t>(k.partH) * 0x632BE59BD9B4E019ull + (v << 6) + (v >> 2);
-    }
     return v;
   }
 };
@@ -262,18 +254,7 @@ class SceneDrawer {
   /// nullptr when none does or the drawing at the authored size is nearer.
   /// One that cannot be decoded is logged once and never tried again; the
   /// next larger one, if any, serves instead.
-  /// With `shown`, where the drawing chosen is `drawn` pixels large, only
-  /// that part of it is decoded (`*cropped` set).
-  const Tex* PrerenderedAt(const std::string& svgPath, float pw, float ph, SDL_Point drawn = {0, 0},
-                           const SDL_Rect* shown = nullptr, bool* cropped = nullptr);
-  /// A picture shown at `pw` x `ph`, copied one to one at `drawn` whole
-  /// pixels, of which only `shown` (in the drawing's pixels) lands on the
-  /// target: a texture of that part alone, with `*cropped` set, where the
-  /// build's drawing chosen for that size is exactly `drawn`; else as
-  /// Picture. A sprite whose shown part moves gets the whole drawing from
-  /// then on, so it is not decoded again each frame.
-  const Tex* PicturePart(const std::string& path, float pw, float ph, SDL_Point drawn, const SDL_Rect& shown,
-                         bool* cropped);
+  const Tex* PrerenderedAt(const std::string& svgPath, float pw, float ph);
   const Tex* TextTexture(const Text& t, int pixelSize, int outline);
   /// Caches a drawn text as a texture.
   const Tex* AddText(const TextKeyView& key, SDL_Surface* surface);
@@ -286,10 +267,8 @@ class SceneDrawer {
 
   /// Draws a texture (or, when `tex` is null, a flat rectangle) into a canvas
   /// rectangle, turned by `degrees` counter-clockwise about its centre.
-  /// `pixels`, when given, is where it lands in target pixels, in place of
-  /// `canvasRect`'s.
   void Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src, const Rect& canvasRect, float degrees,
-            Color color, bool flipX, bool opaque = false, const SDL_FRect* pixels = nullptr);
+            Color color, bool flipX, bool opaque = false);
   void DrawWorld(const Engine& engine, const Screen& screen);
   void DrawUi(const Engine& engine, const Screen& screen);
   void DrawSlider(const Screen& screen, const Slider& s, const Rect& r, float shade);
@@ -320,10 +299,6 @@ class SceneDrawer {
   /// Only the software renderer pays for scaling; a GPU scales for nothing.
   bool fitToSize_ = false;
   std::unordered_map<std::string, int> pathIds_;
-  /// The part of each picture last decoded as a part (by path id); a path
-  /// asked for another part is drawn whole from then on (`wholeOnly_`).
-  std::unordered_map<int, SDL_Rect> partOf_;
-  std::set<int> wholeOnly_;
   /// Reused every frame, so drawing allocates nothing once warm.
   struct WorldItem {
     const SpriteRenderer* r;

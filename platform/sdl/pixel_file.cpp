@@ -27,37 +27,22 @@ void PutLe32(std::string& s, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
-/// Inflates one band, keeping the rows and columns of `part` (`out` holds
-/// the part's top-left pixel). Rows or columns not kept go through `scratch`,
-/// a row long, as the stream has to be inflated through them all the same.
-bool InflateBand(std::string_view file, const Header& h, int band, const Part& part, std::uint8_t* out, int pitch,
-                 std::vector<std::uint8_t>& scratch) {
+bool InflateBand(std::string_view file, const Header& h, int band, std::uint8_t* out, int pitch) {
   const auto [at, size] = h.bands[static_cast<std::size_t>(band)];
   const int firstRow = band * h.bandRows;
   const int rows = std::min(h.bandRows, h.h - firstRow);
   const std::size_t rowBytes = static_cast<std::size_t>(h.w) * 4;
-  const bool wholeRows = part.x == 0 && part.w == h.w;
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) return false;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
   z.avail_in = static_cast<uInt>(size);
   bool ok = true;
   for (int r = 0; r < rows && ok; ++r) {
-    const int y = firstRow + r;
-    const bool kept = y >= part.y && y < part.y + part.h;
-    std::uint8_t* row = out + static_cast<std::ptrdiff_t>(y - part.y) * pitch;
-    if (!kept || !wholeRows) {
-      scratch.resize(rowBytes);
-      row = scratch.data();
-    }
-    z.next_out = row;
+    z.next_out = out + static_cast<std::size_t>(firstRow + r) * static_cast<std::size_t>(pitch);
     z.avail_out = static_cast<uInt>(rowBytes);
     const int rc = inflate(&z, r + 1 == rows ? Z_FINISH : Z_SYNC_FLUSH);
     // Every row whole; the stream ends with the band's last row and not before.
     ok = z.avail_out == 0 && (r + 1 == rows ? rc == Z_STREAM_END : rc == Z_OK);
-    if (ok && kept && !wholeRows)
-      std::memcpy(out + static_cast<std::ptrdiff_t>(y - part.y) * pitch, row + static_cast<std::size_t>(part.x) * 4,
-                  static_cast<std::size_t>(part.w) * 4);
   }
   ok = ok && z.avail_in == 0;
   inflateEnd(&z);
@@ -92,23 +77,14 @@ std::optional<Header> ReadHeader(std::string_view file) {
 }
 
 bool Decode(std::string_view file, const Header& header, std::uint8_t* out, int pitch, int threads) {
-  return DecodePart(file, header, Part{0, 0, header.w, header.h}, out, pitch, threads);
-}
-
-bool DecodePart(std::string_view file, const Header& header, const Part& part, std::uint8_t* out, int pitch,
-                int threads) {
-  if (part.w <= 0 || part.h <= 0 || part.x < 0 || part.y < 0 || part.x > header.w - part.w ||
-      part.y > header.h - part.h || pitch / 4 < part.w || header.bandRows <= 0)
-    return false;
-  const int firstBand = part.y / header.bandRows;
-  const int endBand = std::min(static_cast<int>(header.bands.size()), (part.y + part.h - 1) / header.bandRows + 1);
-  threads = std::clamp(threads, 1, std::max(1, endBand - firstBand));
-  std::atomic<int> next{firstBand};
+  if (pitch < header.w * 4) return false;
+  const int bands = static_cast<int>(header.bands.size());
+  threads = std::clamp(threads, 1, bands);
+  std::atomic<int> next{0};
   std::atomic<bool> ok{true};
   auto work = [&] {
-    std::vector<std::uint8_t> scratch;
-    for (int b; ok && (b = next++) < endBand;)
-      if (!InflateBand(file, header, b, part, out, pitch, scratch)) ok = false;
+    for (int b; ok && (b = next++) < bands;)
+      if (!InflateBand(file, header, b, out, pitch)) ok = false;
   };
   std::vector<std::thread> helpers;
   // A thread that cannot start leaves its share to the others.

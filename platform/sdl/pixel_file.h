@@ -39,19 +39,6 @@ std::optional<Header> ReadHeader(std::string_view file);
 /// `out` partly written, when a band is damaged.
 bool Decode(std::string_view file, const Header& header, std::uint8_t* out, int pitch, int threads);
 
-/// A rectangle of a picture's pixels.
-struct Part {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-/// Inflates only `part` of the picture into `out` (its top-left pixel first,
-/// `pitch` bytes a row, at least 4 x part.w): a picture drawn larger than the
-/// screen needs only what shows. Bands wholly outside the part are skipped;
-/// the bands that are inflated are checked as whole ones are. False when the
-/// part is empty or reaches outside the picture, or a band is damaged.
-bool DecodePart(std::string_view file, const Header& header, const Part& part, std::uint8_t* out, int pitch,
-                int threads);
-
 /// A file holding `w` x `h` pixels read from `pixels` (`pitch` bytes a row);
 /// the strongest compression inflates fastest, so the build pays for it.
 std::string Encode(const std::uint8_t* pixels, int w, int h, int pitch, bool opaque, int level = 9);
