@@ -141,7 +141,8 @@ void DeflateBand(const SDL_Surface* argb, PngBand& band) {
   z.next_out = band.deflated.data();
   z.avail_out = static_cast<uInt>(band.deflated.size());
   const int r = deflate(&z, band.last ? Z_FINISH : Z_SYNC_FLUSH);
-  band.ok = (band.last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
+  // Output space left over means the flush is complete.
+  band.ok = (band.last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
   band.deflated.resize(band.deflated.size() - z.avail_out);
   deflateEnd(&z);
 }

@@ -758,22 +758,33 @@ void SceneDrawer::PrepareTexts(const Engine& engine, const Screen& screen) {
     TTF_Font* rim = nullptr;
     SurfacePtr surface;
   };
-  std::vector<Job> jobs;
-  for (const auto& op : engine.objects()) {
-    const GameObject& o = *op;
-    if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
-    for (const auto& c : o.components()) {
-      const auto* t = dynamic_cast<const Text*>(c.get());
-      if (!t || !t->enabled() || t->text().empty() || !(t->fontSize > 0)) continue;
-      const auto [px, outline] = TextPixels(*t, screen);
-      const TextKeyView key = TextKeyOf(*t, px, outline);
-      const bool known = texts_.Has(key) || std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) {
-                           return !TextKeyLess{}(key, TextKeyOf(*j.text, j.px, j.outline)) &&
-                                  !TextKeyLess{}(TextKeyOf(*j.text, j.px, j.outline), key);
-                         });
-      if (!known) jobs.push_back(Job{t, px, outline, nullptr, nullptr, nullptr});
+  // Calls `f` with each text shown that the cache lacks, and its sizes.
+  auto eachMissing = [&](auto&& f) {
+    for (const auto& op : engine.objects()) {
+      const GameObject& o = *op;
+      if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
+      for (const auto& c : o.components()) {
+        const auto* t = dynamic_cast<const Text*>(c.get());
+        if (!t || !t->enabled() || t->text().empty() || !(t->fontSize > 0)) continue;
+        const auto [px, outline] = TextPixels(*t, screen);
+        if (!texts_.Has(TextKeyOf(*t, px, outline))) f(t, px, outline);
+      }
     }
-  }
+  };
+  // Most frames show no new text, or one (the clock's each second): counted
+  // first, so those frames ask for no memory.
+  std::size_t missing = 0;
+  eachMissing([&](const Text*, int, int) { ++missing; });
+  if (missing < 3) return;
+  std::vector<Job> jobs;
+  eachMissing([&](const Text* t, int px, int outline) {
+    const TextKeyView key = TextKeyOf(*t, px, outline);
+    const bool twice = std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) {
+      return !TextKeyLess{}(key, TextKeyOf(*j.text, j.px, j.outline)) &&
+             !TextKeyLess{}(TextKeyOf(*j.text, j.px, j.outline), key);
+    });
+    if (!twice) jobs.push_back(Job{t, px, outline, nullptr, nullptr, nullptr});
+  });
   // A few texts are not worth the threads; nor may opening their fonts fill
   // the font cache, which starts over when full.
   if (jobs.size() < 3 || fonts_.size() + 2 * jobs.size() >= kMaxFonts) return;
