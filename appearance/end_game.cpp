@@ -2,7 +2,7 @@
 
 #include "appearance/selection.h"
 #include "appearance/ui_team.h"
-#include "match/game_controller.h"
+#include "match_state/match_state.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -36,7 +36,7 @@ void EndGame::OnFirstFrame() {
     ShowSide(*c, left, &flagLeft->sprite, &nameLeft->sprite, &skinLeft->sprite);
     ShowSide(*c, right, &flagRight->sprite, &nameRight->sprite, &skinRight->sprite);
   }
-  const std::int32_t l = GameController::number_GoalsLeft, r = GameController::number_GoalsRight;
+  const std::int32_t l = MatchState::score.left, r = MatchState::score.right;
   goals->SetText(ScoreText(l, r));
   result->SetText(ResultText(l, r));
 }

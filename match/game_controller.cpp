@@ -45,8 +45,14 @@ void WriteNumber(const Ref<Text>& label, long value) {
 }  // namespace
 
 Ref<GameController> GameController::instance;
-std::int32_t GameController::number_GoalsRight = 0;
-std::int32_t GameController::number_GoalsLeft = 0;
+std::int32_t& GameController::number_GoalsRight = MatchState::score.right;
+std::int32_t& GameController::number_GoalsLeft = MatchState::score.left;
+
+namespace {
+// The characters and the result screen find the match through MatchState.
+[[maybe_unused]] const bool kSourceSet =
+    (MatchState::SetSource([]() -> MatchState* { return GameController::instance.get(); }), true);
+}  // namespace
 
 void PlayCue(const Ref<SoundSource>& source) {
   if (SoundSource* s = source.get()) s->Play();

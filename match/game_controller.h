@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "match_state/match_state.h"
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/routine.h"
@@ -23,7 +24,7 @@ class SoundSource;
 class SpriteRenderer;
 class Text;
 
-class GameController : public Component {
+class GameController : public Component, public MatchState {
  public:
   KICK_COMPONENT(GameController);
 
@@ -34,9 +35,10 @@ class GameController : public Component {
   Ref<Text> txt_GoalsLeft;
   Ref<Text> txt_timeMatch;
   /// Goals of the computer (right) and of the person (left) in the current or
-  /// last match. They outlive the scene so the result screen can read them.
-  static std::int32_t number_GoalsRight;
-  static std::int32_t number_GoalsLeft;
+  /// last match: the shared score (MatchState::score), which outlives the scene
+  /// so the result screen can read it.
+  static std::int32_t& number_GoalsRight;
+  static std::int32_t& number_GoalsLeft;
   bool isScore = false;
   bool EndMatch = false;
   /// Seconds left, always whole.
@@ -81,13 +83,13 @@ class GameController : public Component {
   void ContinueMatch(bool winPlayer);
 
   void WhistleSound();
-  void BallHit();
+  void BallHit() override;
   void CrossbarHit();
   void GoalSound();
   void BooSound();
   void SplashSound();
   void FinalWhistle();
-  void PlayerHit();
+  void PlayerHit() override;
   void Confetti();
 
   void ButtonPause();
@@ -96,12 +98,12 @@ class GameController : public Component {
   void ButtonExit();
 
   /// True while neither a goal is being celebrated nor the match is over.
-  bool playIsLive() const { return !isScore && !EndMatch; }
+  bool playIsLive() const override { return !isScore && !EndMatch; }
 
  private:
   /// Dresses the HUD's flags, name plates and skin pictures in both sides'
-  /// chosen teams. Until the selection screens exist the HUD keeps the art the
-  /// scene gives it, so this does nothing yet.
+  /// chosen teams, as the selection screens stored them. Without the team
+  /// catalogue in the scene the HUD keeps the art the scene gives it.
   void ApplySelectionToHud();
   void ShowPausePanel(bool on);
 };

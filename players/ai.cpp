@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "match/game_controller.h"
-#include "match/scene_lookup.h"
+#include "match_state/match_state.h"
+#include "match_state/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -43,7 +43,7 @@ void AI::SetVx(float vx) {
 
 void AI::OnPhysicsStep() {
   grounded = GroundUnder(*checkGround, ground_layer);
-  const GameController* gc = GameController::instance.get();
+  const MatchState* gc = MatchState::current();
   if (!gc || !gc->playIsLive()) return;
   const float v = speed * engine().time().deltaTime();
   const Vec3 ball = _ball->position();
@@ -70,7 +70,7 @@ void AI::Move() {
 
 void AI::Shoot() {
   BodyOf(_ball).AddForce(kShotForce);
-  PlayCue(GameController::instance->ballHit);
+  MatchState::live().BallHit();
 }
 
 void AI::Jump() { rb_AI->SetVelocity({rb_AI->velocity().x, kJumpSpeed}); }

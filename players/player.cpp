@@ -1,7 +1,7 @@
 #include "players/player.h"
 
-#include "match/game_controller.h"
-#include "match/scene_lookup.h"
+#include "match_state/match_state.h"
+#include "match_state/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -17,7 +17,7 @@ constexpr Vec2 kShotForce{500, 550};
 constexpr Vec2 kPushForce{20000, 20000};
 
 bool LivePlay() {
-  const GameController* gc = GameController::instance.get();
+  const MatchState* gc = MatchState::current();
   return gc && gc->playIsLive();
 }
 
@@ -72,7 +72,7 @@ void Player::Shoot() {
   if (!canShoot) return;
   if (!LivePlay()) return;
   BodyOf(_ball).AddForce(kShotForce);
-  PlayCue(GameController::instance->ballHit);
+  MatchState::live().BallHit();
 }
 
 void Player::Pushing() {
@@ -81,7 +81,7 @@ void Player::Pushing() {
   if (!canPush) return;
   if (AI* ai = OpponentOf(_ai)) ai->SetEnabled(false);
   BodyOf(_ai).AddForce(kPushForce);
-  PlayCue(GameController::instance->hurt);
+  MatchState::live().PlayerHit();
   StartRoutine(Pushs(delay));
 }
 

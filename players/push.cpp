@@ -1,7 +1,7 @@
 #include "players/push.h"
 
-#include "match/game_controller.h"
-#include "match/scene_lookup.h"
+#include "match_state/match_state.h"
+#include "match_state/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -54,7 +54,7 @@ void Push::OnTriggerEnter(GameObject& other) {
   PlayerOn(_player).SetEnabled(false);
   BodyOf(_player).AddForce(kThrowForce);
   StartRoutine(Pushings(delay));
-  if (GameController* gc = GameController::instance.get()) PlayCue(gc->hurt);
+  if (MatchState* gc = MatchState::current()) gc->PlayerHit();
   ZoneCollider(_pushAI).SetEnabled(false);
 }
 
