@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/fields.h"
@@ -39,6 +41,21 @@ namespace kick {
 
 class Engine;
 class GameObject;
+
+/// Which of the per-step and per-event hooks a component's class overrides, so
+/// the engine's frame passes and the trigger delivery visit only the components
+/// that have work to do. A component made without its class known counts as
+/// having every hook, which is only slower.
+struct ComponentHooks {
+  bool frame = true;
+  bool step = true;
+  bool triggerEnter = true;
+  bool triggerExit = true;
+};
+
+class Component;
+template <class T>
+constexpr ComponentHooks HooksOf();
 
 class Component : public std::enable_shared_from_this<Component> {
  public:
@@ -83,6 +100,15 @@ class Component : public std::enable_shared_from_this<Component> {
   void StartRoutine(Routine r);
   std::size_t routineCount() const { return routines_.size(); }
 
+  /// Makes a component of class T that knows which hooks its class has.
+  template <class T, class... A>
+  static std::shared_ptr<T> Make(A&&... args) {
+    auto c = std::make_shared<T>(std::forward<A>(args)...);
+    static_cast<Component&>(*c).hooks_ = HooksOf<T>();
+    return c;
+  }
+  const ComponentHooks& hooks() const { return hooks_; }
+
   template <class T>
   Ref<T> ref() {
     return std::static_pointer_cast<T>(shared_from_this());
@@ -96,21 +122,31 @@ class Component : public std::enable_shared_from_this<Component> {
  private:
   friend class Engine;
   friend class GameObject;
-  friend class Physics;
   GameObject* object_ = nullptr;
   std::string typeName_;
   bool enabled_ = true;
   bool firstFrameDone_ = false;
-  // Whether this class overrides OnFrame / OnPhysicsStep / the trigger hooks,
-  // found out once, so the engine's frame passes and the trigger delivery visit
-  // only the components that have work to do. Until then, every hook counts.
-  bool hooksKnown_ = false;
-  bool hasFrameHook_ = true;
-  bool hasStepHook_ = true;
-  bool hasTriggerEnterHook_ = true;
-  bool hasTriggerExitHook_ = true;
-  void ResolveHooks();
+  ComponentHooks hooks_;
   std::vector<Routine> routines_;
 };
+
+/// The hooks class T overrides, found from its type alone, the same on every
+/// compiler: `&T::OnFrame` names a member of T (or of a class between it and
+/// Component) exactly when one of them declares the hook. A hook T declares
+/// out of reach (private) counts as there.
+template <class T>
+constexpr ComponentHooks HooksOf() {
+  static_assert(std::is_base_of_v<Component, T>);
+  ComponentHooks h;
+  if constexpr (requires { &T::OnFrame; })
+    h.frame = !std::is_same_v<decltype(&T::OnFrame), decltype(&Component::OnFrame)>;
+  if constexpr (requires { &T::OnPhysicsStep; })
+    h.step = !std::is_same_v<decltype(&T::OnPhysicsStep), decltype(&Component::OnPhysicsStep)>;
+  if constexpr (requires { &T::OnTriggerEnter; })
+    h.triggerEnter = !std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)>;
+  if constexpr (requires { &T::OnTriggerExit; })
+    h.triggerExit = !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>;
+  return h;
+}
 
 }  // namespace kick

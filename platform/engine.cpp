@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/engine_components.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/scene_file.h"
-#include "platform/sound.h"
-#include "platform/ui.h"
 
 namespace kick {
 
@@ -20,15 +19,38 @@ Engine::Engine(EngineConfig config)
   loader_ = std::make_unique<SceneLoader>(*this);
   // The engine's own components go through the registry like the game's, so
   // scene data and dumps treat every component the same way.
-  registry_.Register<Body>();
-  registry_.Register<Collider>();
-  registry_.Register<SpriteRenderer>();
-  registry_.Register<Image>();
-  registry_.Register<Text>();
-  registry_.Register<Button>();
-  registry_.Register<Slider>();
-  registry_.Register<SoundSource>();
+  RegisterEngineComponents(registry_);
 }
+
+void Engine::Notify(Change what) {
+  switch (what) {
+    case Change::ComponentAdded:
+      hookListsDirty_ = true;
+      firstFrameScan_ = true;
+      break;
+    case Change::MaybeFirstFrame:
+      firstFrameScan_ = true;
+      break;
+    case Change::RoutineStarted:
+      routineListDirty_ = true;
+      break;
+  }
+}
+
+Engine::HookListSizes Engine::hookListSizes() {
+  RefreshHookLists();
+  return {frameList_.size(), stepList_.size(), allList_.size()};
+}
+
+// The loader sees only what it builds scenes from: the registry, the assets,
+// the running scene's objects by name, and a way to make objects of this engine.
+SceneLoader::SceneLoader(Engine& engine)
+    : SceneLoader(SceneContext{
+          engine.registry(),
+          engine.assets(),
+          [&engine](std::string_view name) { return engine.Find(name); },
+          [&engine](std::string name) { return std::make_shared<GameObject>(engine, std::move(name)); },
+      }) {}
 
 Engine::~Engine() {
   // Tear the scene down while the physics world still exists, children first.
@@ -253,10 +275,9 @@ void Engine::RefreshHookLists() {
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     GameObject* obj = objects_[i].get();
     for (auto& comp : obj->components_) {
-      comp->ResolveHooks();
       const HookEntry e{obj, comp.get(), i};
-      if (comp->hasFrameHook_) frameList_.push_back(e);
-      if (comp->hasStepHook_) stepList_.push_back(e);
+      if (comp->hooks_.frame) frameList_.push_back(e);
+      if (comp->hooks_.step) stepList_.push_back(e);
       allList_.push_back(e);
     }
   }

@@ -119,6 +119,29 @@ class Engine {
   /// hook or handler never takes the game down. A template rather than a
   /// std::function, so that a hook called every step or every trigger event never
   /// allocates for its capture.
+  /// What objects and components tell the engine when they changed something
+  /// its passes depend on; the engine's own bookkeeping stays its own.
+  enum class Change {
+    /// A component was switched on, or an object activated or given another
+    /// parent: a first-frame hook may have become due.
+    MaybeFirstFrame,
+    /// A component joined a running object: it needs its place in the hook
+    /// lists, and its first frame.
+    ComponentAdded,
+    /// A component that had no routines started one.
+    RoutineStarted,
+  };
+  void Notify(Change what);
+
+  /// How many components the per-hook lists hold for the next frame (the
+  /// frame and the step passes visit only those); for tests and diagnostics.
+  struct HookListSizes {
+    std::size_t frame = 0;
+    std::size_t step = 0;
+    std::size_t all = 0;
+  };
+  HookListSizes hookListSizes();
+
   template <class F>
   void Guard(const Component* c, const char* what, F&& fn) {
     try {
@@ -129,10 +152,6 @@ class Engine {
   }
 
  private:
-  friend class GameObject;
-  friend class Component;
-  friend class SceneLoader;
-
   void ApplyPendingLoad();
   void RunFirstFrameHooks();
   void RunPhysicsSteps();

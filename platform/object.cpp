@@ -21,7 +21,7 @@ void GameObject::SetActive(bool on) {
   if (activeSelf_ == on) return;
   const bool before = activeInHierarchy();
   activeSelf_ = on;
-  if (on) engine_->firstFrameScan_ = true;
+  if (on) engine_->Notify(Engine::Change::MaybeFirstFrame);
   if (before != activeInHierarchy()) ActivityChanged();
 }
 
@@ -49,7 +49,7 @@ void GameObject::SetParent(GameObject* parent) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
-  engine_->firstFrameScan_ = true;  // a new parent may make this subtree active
+  engine_->Notify(Engine::Change::MaybeFirstFrame);  // a new parent may make this subtree active
   SetPosition(world);
   SetRotation(rot);
 }
@@ -128,8 +128,7 @@ void GameObject::Adopt(std::shared_ptr<Component> c, std::string typeName) {
   components_.push_back(c);
   // Added to a running object (code, tests): it starts life at once, as if loaded.
   if (committed_) {
-    engine_->hookListsDirty_ = true;
-    engine_->firstFrameScan_ = true;
+    engine_->Notify(Engine::Change::ComponentAdded);
     c->Attach();
     engine_->Guard(c.get(), "OnCreate", [&] { c->OnCreate(); });
   }

@@ -105,7 +105,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   /// through the registry instead.
   template <class T, class... A>
   T& AddComponent(A&&... args) {
-    auto c = std::make_shared<T>(std::forward<A>(args)...);
+    auto c = Component::Make<T>(std::forward<A>(args)...);
     T& ref = *c;
     std::string type;
     if constexpr (requires { T::kTypeName; })

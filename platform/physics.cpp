@@ -305,7 +305,7 @@ void Physics::Deliver(Collider& self, Collider& other, bool enter) {
     // has nothing to hear, and nothing it could change by hearing it.
     for (std::size_t i = 0; i < r->components().size(); ++i) {
       Component* raw = r->components()[i].get();
-      if (!(enter ? raw->hasTriggerEnterHook_ : raw->hasTriggerExitHook_)) continue;
+      if (!(enter ? raw->hooks().triggerEnter : raw->hooks().triggerExit)) continue;
       auto c = r->components()[i];
       engine_.Guard(c.get(), enter ? "OnTriggerEnter" : "OnTriggerExit", [&] {
         if (enter)

@@ -12,9 +12,9 @@
 #include <type_traits>
 #include <variant>
 
-namespace kick {
+#include "platform/component.h"
 
-class Component;
+namespace kick {
 
 /// A class that declared its own name with KICK_COMPONENT (not one it inherited).
 template <class T>
@@ -85,7 +85,7 @@ class ComponentRegistry {
     if (!fresh) throw std::logic_error("component class \"" + name + "\" registered twice");
     ComponentClass& c = it->second;
     c.name = name;
-    c.make = [] { return std::make_shared<T>(); };
+    c.make = [] { return Component::Make<T>(); };
     if constexpr (requires { T::kUiElement; }) c.uiElement = T::kUiElement;
     return Builder<T>(c);
   }

@@ -5,11 +5,13 @@
 #include <list>
 #include <set>
 
-#include "platform/engine.h"
+#include "platform/assets.h"
+#include "platform/engine_components.h"
 #include "platform/json_read.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/scene_compose.h"
+#include "platform/registry.h"
 #include "platform/scene_values.h"
 #include "platform/ui.h"
 
@@ -22,19 +24,6 @@ using scene::In;
 using scene::SceneError;
 
 namespace {
-
-/// The keys under which an object names the engine's own components directly,
-/// in the order they are attached: a body before the colliders that hang on it.
-struct Shorthand {
-  const char* key;
-  const char* cls;
-  bool list;
-};
-constexpr Shorthand kShorthands[] = {
-    {"body", "Body", false},    {"colliders", "Collider", true}, {"sprite", "SpriteRenderer", false},
-    {"image", "Image", false},  {"text", "Text", false},         {"button", "Button", false},
-    {"slider", "Slider", false}, {"sound", "SoundSource", false},
-};
 
 bool EndsWith(const std::string& s, std::string_view end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -136,7 +125,7 @@ class FieldReader : public FieldVisitor {
 /// Builds one object tree (a scene or a template copy) aside from the live scene.
 class Build {
  public:
-  Build(Engine& e, const Definitions& defs, const Build* outer, bool liveFallback, std::set<std::string>& assetsOfTheirKind)
+  Build(const SceneContext& e, const Definitions& defs, const Build* outer, bool liveFallback, std::set<std::string>& assetsOfTheirKind)
       : e_(e), defs_(defs), outer_(outer), liveFallback_(liveFallback), assetsOfTheirKind_(assetsOfTheirKind) {}
 
   std::vector<std::shared_ptr<GameObject>> objects;
@@ -155,13 +144,13 @@ class Build {
   GameObject* FindObject(const std::string& name) const {
     if (auto it = byName_.find(name); it != byName_.end()) return it->second;
     if (outer_) return outer_->FindObject(name);
-    if (liveFallback_) return e_.Find(name);
+    if (liveFallback_) return e_.findLive(name);
     return nullptr;
   }
   const Definitions& defs() const { return defs_; }
   void CheckAsset(const In& in, const std::string& path, AssetType kind = AssetType::Any) const {
     if (!AssetStore::IsSafeRelative(path)) in.Error("asset path \"" + path + "\" leaves the asset folder");
-    if (!e_.assets().Exists(path)) in.Error("missing asset \"" + path + "\"");
+    if (!e_.assets.Exists(path)) in.Error("missing asset \"" + path + "\"");
     if (kind == AssetType::Any) return;
     // The decoders only run when a picture is drawn or a sound played; a file of the
     // wrong kind is found here instead, with its object and field. The game's assets
@@ -170,7 +159,7 @@ class Build {
     std::string key = path;
     key += kind == AssetType::Picture ? "|picture" : "|sound";
     if (assetsOfTheirKind_.count(key)) return;
-    const auto head = e_.assets().ReadHead(path, 512);
+    const auto head = e_.assets.ReadHead(path, 512);
     if (!head) in.Error("unreadable asset \"" + path + "\"");
     if (const char* wrong = WrongFormat(kind, path, *head)) in.Error("asset \"" + path + "\" " + wrong);
     assetsOfTheirKind_.insert(std::move(key));
@@ -183,7 +172,7 @@ class Build {
 
   std::list<json> data_;
 
-  Engine& e_;
+  const SceneContext& e_;
   const Definitions& defs_;
   const Build* outer_;
   bool liveFallback_;
@@ -346,7 +335,7 @@ std::vector<HandlerBinding> Build::Bindings(const json& j, const In& in, bool sl
     h.method = b.At("method").Str(e["method"]);
     GameObject* o = FindObject(target);
     if (!o) b.At("object").Error("no object named \"" + target + "\"");
-    const ComponentClass* cls = e_.registry().Find(h.component);
+    const ComponentClass* cls = e_.registry.Find(h.component);
     if (!cls) b.At("component").Error("unknown class \"" + h.component + "\"");
     if (!o->FindComponent(h.component)) b.At("component").Error("object \"" + target + "\" has no " + h.component);
     h.info = cls->FindHandler(h.method);
@@ -379,7 +368,7 @@ std::vector<HandlerBinding> Build::Bindings(const json& j, const In& in, bool sl
 }
 
 void Build::AddComponent(GameObject& o, const std::string& cls, const json* fields, const In& in, bool shorthand) {
-  const ComponentClass* k = e_.registry().Find(cls);
+  const ComponentClass* k = e_.registry.Find(cls);
   if (!k) in.At(shorthand ? "" : "class").Error("unknown class \"" + cls + "\"");
   if (k->uiElement && !o.ui()) Fail(in.obj, "ui", "a UI element needs a \"ui\" layout");
   auto comp = k->make();
@@ -396,10 +385,13 @@ void Build::Tree(const json& j, GameObject* parent, const std::string& where) {
     Fail(name, "name", "object names are non-empty and have no spaces");
   if (byName_.count(name)) Fail(name, "name", "two objects share this name");
   In in{name, ""};
-  in.Keys(j, {"name", "tag", "active", "position", "rotation", "ui", "body", "colliders", "sprite", "image", "text",
-              "button", "slider", "sound", "components", "children"});
+  in.Keys(j, {"name", "tag", "active", "position", "rotation", "ui", "components", "children"}, [](std::string_view key) {
+    for (const EngineComponent& s : EngineComponents())
+      if (key == s.key) return true;
+    return false;
+  });
 
-  auto o = std::make_shared<GameObject>(e_, name);
+  auto o = e_.newObject(name);
   GameObject* raw = o.get();
   byName_[name] = raw;
   objects.push_back(o);
@@ -425,7 +417,7 @@ void Build::Tree(const json& j, GameObject* parent, const std::string& where) {
     r.CheckAllUsed();
     o->ui() = l;
   }
-  for (const Shorthand& s : kShorthands) {
+  for (const EngineComponent& s : EngineComponents()) {
     auto it = j.find(s.key);
     if (it == j.end()) continue;
     const In si = in.At(s.key);
@@ -487,7 +479,7 @@ struct SceneLoader::Kept {
   std::map<std::string, json, std::less<>> templates;
 };
 
-SceneLoader::SceneLoader(Engine& engine) : engine_(engine), kept_(std::make_unique<Kept>()) {}
+SceneLoader::SceneLoader(SceneContext context) : context_(std::move(context)), kept_(std::make_unique<Kept>()) {}
 SceneLoader::~SceneLoader() = default;
 
 bool SceneLoader::IsValidSceneName(const std::string& name) {
@@ -503,7 +495,7 @@ std::optional<BuiltScene> SceneLoader::BuildScene(const std::string& name, std::
     *error = "Scene \"" + name + "\": not a valid scene name";
     return std::nullopt;
   }
-  auto text = engine_.assets().Read(file);
+  auto text = context_.assets.Read(file);
   if (!text) {
     *error = "Scene \"" + name + "\" (" + file + "): no such scene file";
     return std::nullopt;
@@ -529,11 +521,11 @@ std::optional<BuiltScene> SceneLoader::BuildFromText(const std::string& sceneNam
         top.At("gravity").Error("gravity must be within 1000 on each axis");
     }
     auto kept = std::make_unique<Kept>();
-    kept->defs = std::make_unique<Definitions>(engine_.assets(), fileLabel);
+    kept->defs = std::make_unique<Definitions>(context_.assets, fileLabel);
     const Definitions& defs = *kept->defs;
     kept->defs->Read(*doc, fileLabel);
 
-    Build scene(engine_, defs, nullptr, false, assetsOfTheirKind_);
+    Build scene(context_, defs, nullptr, false, assetsOfTheirKind_);
     std::size_t count = 0;
     if (auto o = doc->find("objects"); o != doc->end()) {
       const In oi = top.At("objects");
@@ -557,7 +549,7 @@ std::optional<BuiltScene> SceneLoader::BuildFromText(const std::string& sceneNam
       if (!checked.insert(n).second) continue;
       std::size_t copies = 0;
       json placed = defs.Place(json{{"copy", n}}, "templates." + n, &copies);
-      Build t(engine_, defs, &scene, false, assetsOfTheirKind_);
+      Build t(context_, defs, &scene, false, assetsOfTheirKind_);
       t.Root(placed, "templates." + n);
       t.Fields();
       for (const std::string& more : t.templatesUsed) toCheck.insert(more);
@@ -586,7 +578,7 @@ std::optional<std::vector<std::shared_ptr<GameObject>>> SceneLoader::BuildTempla
   }
   try {
     // Every template was expanded and checked at load; this only builds it again.
-    Build t(engine_, *kept_->defs, nullptr, true, assetsOfTheirKind_);
+    Build t(context_, *kept_->defs, nullptr, true, assetsOfTheirKind_);
     t.Root(it->second, "templates." + name);
     t.Fields();
     return std::move(t.objects);

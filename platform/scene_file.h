@@ -6,19 +6,34 @@
 /// component, field value, reference and asset is checked first, and the first
 /// problem fails the whole load with one message naming the file, the object and
 /// the field. A bad scene never loads half.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math.h"
 
 namespace kick {
 
+class AssetStore;
+class ComponentRegistry;
 class Engine;
 class GameObject;
+
+/// What the loader builds scenes from, and all it sees of the engine.
+struct SceneContext {
+  const ComponentRegistry& registry;
+  const AssetStore& assets;
+  /// An object of the running scene by name, or nullptr: a template copy's
+  /// references may name objects already in the scene.
+  std::function<GameObject*(std::string_view)> findLive;
+  /// A new object of the engine, not yet in its scene.
+  std::function<std::shared_ptr<GameObject>(std::string)> newObject;
+};
 
 struct BuiltScene {
   Vec2 gravity{0, -9.81f};
@@ -28,6 +43,8 @@ struct BuiltScene {
 
 class SceneLoader {
  public:
+  explicit SceneLoader(SceneContext context);
+  /// The context of that engine (made in engine.cpp).
   explicit SceneLoader(Engine& engine);
   ~SceneLoader();
 
@@ -45,7 +62,7 @@ class SceneLoader {
 
  private:
   struct Kept;
-  Engine& engine_;
+  SceneContext context_;
   std::string sceneName_;
   std::string fileLabel_;
   std::unique_ptr<Kept> kept_;

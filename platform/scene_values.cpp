@@ -88,11 +88,15 @@ Color In::Col(const json& j) const {
   return {byte(j[0], 0), byte(j[1], 1), byte(j[2], 2), j.size() == 4 ? byte(j[3], 3) : std::uint8_t{255}};
 }
 
-void In::Keys(const json& j, std::initializer_list<const char*> allowed) const {
+void In::Keys(const json& j, std::initializer_list<const char*> allowed) const { Keys(j, allowed, {}); }
+
+void In::Keys(const json& j, std::initializer_list<const char*> allowed,
+              const std::function<bool(std::string_view)>& alsoAllowed) const {
   Obj(j);
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool ok = false;
     for (const char* a : allowed) ok = ok || it.key() == a;
+    if (!ok && alsoAllowed) ok = alsoAllowed(it.key());
     if (!ok) At(it.key()).Error("unknown field");
   }
 }

@@ -3,6 +3,7 @@
 /// that name the object and field of every problem.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -56,6 +57,9 @@ struct In {
   Color Col(const json& j) const;
   /// Every key of the object `j` must be one of `allowed`.
   void Keys(const json& j, std::initializer_list<const char*> allowed) const;
+  /// The same, with further keys that `alsoAllowed` accepts.
+  void Keys(const json& j, std::initializer_list<const char*> allowed,
+            const std::function<bool(std::string_view)>& alsoAllowed) const;
 };
 
 }  // namespace kick::scene
