@@ -505,6 +505,7 @@ std::string DumpScene(const Engine& engine) {
     j["active"] = o->activeInHierarchy();
     const Vec3 p = o->position();
     j["position"] = {p.x, p.y, p.z};
+    j["rotation"] = o->rotation();
     if (const Body* b = o->body()) {
       const Vec2 v = b->velocity();
       j["velocity"] = {v.x, v.y};

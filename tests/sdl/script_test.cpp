@@ -299,6 +299,21 @@ TEST_F(ScriptTest, DumpPrintsOneLineOfJsonAboutTheScene) {
   EXPECT_FALSE(byName["Label"].contains("velocity"));
 }
 
+TEST_F(ScriptTest, DumpShowsEachObjectsWorldRotation) {
+  f.Load("Turned", R"({"objects": [
+    {"name": "Still"},
+    {"name": "Arm", "rotation": 30, "children": [{"name": "Hand", "rotation": 15, "position": [1, 0]}]}
+  ]})");
+  f.engine->Find("Still")->SetRotation(-90);
+  ASSERT_EQ(Run("dump\n"), 0) << err.str();
+  const auto j = nlohmann::json::parse(out.str());
+  std::map<std::string, double> turn;
+  for (const auto& o : j["objects"]) turn[o["name"]] = o["rotation"].get<double>();
+  EXPECT_NEAR(turn["Still"], -90, 1e-4);
+  EXPECT_NEAR(turn["Arm"], 30, 1e-4);
+  EXPECT_NEAR(turn["Hand"], 45, 1e-4) << "the world rotation: its own and its parent's";
+}
+
 TEST_F(ScriptTest, DumpShowsComponentsCollidersAndSounds) {
   f.Asset("sounds/crowd.wav");
   f.Asset("sounds/bell.wav");
