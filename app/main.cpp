@@ -15,7 +15,7 @@
 #include "platform/prefs.h"
 #include "platform/script.h"
 #include "platform/sdl/backends.h"
-#include "platform/sdl/demo.h"
+#include "demo/demo.h"
 #include "platform/sdl/game_loop.h"
 #include "platform/sdl/mixer_audio.h"
 

@@ -19,7 +19,7 @@
 #include "platform/object.h"
 #include "platform/script.h"
 #include "platform/sdl/backends.h"
-#include "platform/sdl/demo.h"
+#include "demo/demo.h"
 #include "platform/sdl/mixer_audio.h"
 
 namespace {

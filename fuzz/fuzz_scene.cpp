@@ -12,7 +12,7 @@
 
 #include "app/register.h"
 #include "platform/engine.h"
-#include "platform/sdl/demo.h"
+#include "demo/demo.h"
 
 namespace fs = std::filesystem;
 

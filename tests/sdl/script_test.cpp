@@ -15,7 +15,7 @@
 #include "platform/script.h"
 #include "platform/sound.h"
 #include "platform/sdl/backends.h"
-#include "platform/sdl/demo.h"
+#include "demo/demo.h"
 #include "platform/ui.h"
 #include "tests/support/test_engine.h"
 
@@ -308,7 +308,7 @@ TEST_F(ScriptTest, DumpShowsEachObjectsWorldRotation) {
   ASSERT_EQ(Run("dump\n"), 0) << err.str();
   const auto j = nlohmann::json::parse(out.str());
   std::map<std::string, double> turn;
-  for (const auto& o : j["objects"]) turn[o["name"]] = o["rotation"].get<double>();
+  for (const auto& o : j["objects"]) turn[o.at("name")] = o.at("rotation").get<double>();
   EXPECT_NEAR(turn["Still"], -90, 1e-4);
   EXPECT_NEAR(turn["Arm"], 30, 1e-4);
   EXPECT_NEAR(turn["Hand"], 45, 1e-4) << "the world rotation: its own and its parent's";

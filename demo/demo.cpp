@@ -1,4 +1,4 @@
-#include "platform/sdl/demo.h"
+#include "demo/demo.h"
 
 #include <cmath>
 #include <string>
