@@ -6,8 +6,7 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
-#include "players/ai.h"
-#include "players/player.h"
+#include "players/ball_reach.h"
 
 namespace kick {
 
@@ -43,15 +42,15 @@ void Ball::OnFirstFrame() {
 }
 
 void Ball::SetPlayerReach(bool on) {
-  if (Player* p = ComponentOn<Player>(_player)) p->canShoot = on;
+  if (BallReach* p = ComponentOn<BallReach>(_player)) p->SetShotReach(on);
 }
 
 void Ball::SetAIReach(bool on) {
-  if (AI* a = ComponentOn<AI>(_AI)) a->canShootAI = on;
+  if (BallReach* a = ComponentOn<BallReach>(_AI)) a->SetShotReach(on);
 }
 
 void Ball::SetAIHead(bool on) {
-  if (AI* a = ComponentOn<AI>(_AI)) a->canHead = on;
+  if (BallReach* a = ComponentOn<BallReach>(_AI)) a->SetHeadReach(on);
 }
 
 void Ball::OnTriggerEnter(GameObject& other) {

@@ -1,7 +1,6 @@
 #include "match/game_controller.h"
 
-#include "appearance/selection.h"
-#include "appearance/ui_team.h"
+#include "appearance/chosen_sides.h"
 
 #include <charconv>
 #include <cmath>
@@ -99,17 +98,13 @@ void GameController::OnFirstFrame() {
 }
 
 void GameController::ApplySelectionToHud() {
-  const UITeam* c = UITeam::instance.get();
-  if (!c) return;
-  const Selection left = Selection::Read(engine().prefs(), kPlayerSide);
-  const Selection right = Selection::Read(engine().prefs(), kAISide);
   // A HUD element missing from the scene must not keep the clock from starting.
   auto sprite = [](const Ref<SpriteRenderer>& target) -> Sprite* {
     SpriteRenderer* r = target.get();
     return r ? &r->sprite : nullptr;
   };
-  ShowSide(*c, left, sprite(flagLeft), sprite(nameLeft), sprite(skinLeft));
-  ShowSide(*c, right, sprite(flagRight), sprite(nameRight), sprite(skinRight));
+  ShowChosenSides(engine().prefs(), {sprite(flagLeft), sprite(nameLeft), sprite(skinLeft)},
+                  {sprite(flagRight), sprite(nameRight), sprite(skinRight)});
 }
 
 void GameController::OnFrame() {

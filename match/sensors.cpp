@@ -4,7 +4,7 @@
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
-#include "players/player.h"
+#include "players/ball_reach.h"
 
 namespace kick {
 
@@ -40,8 +40,8 @@ void netHeadPlayer::OnFirstFrame() {
 
 void netHeadPlayer::OnTriggerEnter(GameObject& other) {
   if (!other.CompareTag("Ball")) return;
-  Player* p = _player->GetComponent<Player>();
-  if (!p || !p->canHead) return;
+  const BallReach* p = _player->GetComponent<BallReach>();
+  if (!p || !p->headReach()) return;
   Body& ball = BodyOf(_ball);
   ball.SetVelocity({0, 0});
   ball.AddForce(kHeaderForce);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/component.h"
+#include "players/ball_reach.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 
@@ -14,7 +15,7 @@ namespace kick {
 class Body;
 class GameObject;
 
-class AI : public Component {
+class AI : public Component, public BallReach {
   KICK_COMPONENT(AI);
 
  public:
@@ -46,6 +47,11 @@ class AI : public Component {
   void OnFirstFrame() override;
   void OnPhysicsStep() override;
   void VisitFields(FieldVisitor& v) override;
+
+  /// The ball's reach: `canShootAI` and `canHead`.
+  void SetShotReach(bool on) override { canShootAI = on; }
+  void SetHeadReach(bool on) override { canHead = on; }
+  bool headReach() const override { return canHead; }
 
  private:
   void SetVx(float vx);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/component.h"
+#include "players/ball_reach.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/routine.h"
@@ -15,7 +16,7 @@ namespace kick {
 class Body;
 class GameObject;
 
-class Player : public Component {
+class Player : public Component, public BallReach {
   KICK_COMPONENT(Player);
 
  public:
@@ -54,6 +55,11 @@ class Player : public Component {
   void OnTriggerEnter(GameObject& other) override;
   void OnTriggerExit(GameObject& other) override;
   void VisitFields(FieldVisitor& v) override;
+
+  /// The ball's reach: `canShoot` and `canHead`.
+  void SetShotReach(bool on) override { canShoot = on; }
+  void SetHeadReach(bool on) override { canHead = on; }
+  bool headReach() const override { return canHead; }
 };
 
 /// A ground test: a circle of radius 0.2 at `marker` against the `ground` layers.
