@@ -5,6 +5,23 @@
 
 namespace kick {
 
+// Which hooks a class has is found from its type; these hold on every compiler
+// that builds the engine, the browser build's too.
+namespace {
+class NoHooks : public Component {};
+class FrameAndExit : public Component {
+  void OnFrame() override {}
+  void OnTriggerExit(GameObject&) override {}
+};
+class Inherited : public FrameAndExit {};
+constexpr bool Is(ComponentHooks h, bool frame, bool step, bool enter, bool exit) {
+  return h.frame == frame && h.step == step && h.triggerEnter == enter && h.triggerExit == exit;
+}
+static_assert(Is(HooksOf<NoHooks>(), false, false, false, false));
+static_assert(Is(HooksOf<FrameAndExit>(), true, false, false, true));
+static_assert(Is(HooksOf<Inherited>(), true, false, false, true));
+}  // namespace
+
 Engine& Component::engine() const { return object_->engine(); }
 
 void Component::SetEnabled(bool on) {

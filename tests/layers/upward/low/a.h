@@ -1,0 +1,3 @@
+#pragma once
+// reaches up
+#include "high/b.h"
