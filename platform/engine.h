@@ -115,10 +115,6 @@ class Engine {
   /// Every object, in scene order (parents before children).
   const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
 
-  /// Runs `fn`, logging instead of propagating what it throws, so that one broken
-  /// hook or handler never takes the game down. A template rather than a
-  /// std::function, so that a hook called every step or every trigger event never
-  /// allocates for its capture.
   /// What objects and components tell the engine when they changed something
   /// its passes depend on; the engine's own bookkeeping stays its own.
   enum class Change {
@@ -142,6 +138,10 @@ class Engine {
   };
   HookListSizes hookListSizes();
 
+  /// Runs `fn`, logging instead of propagating what it throws, so that one broken
+  /// hook or handler never takes the game down. A template rather than a
+  /// std::function, so that a hook called every step or every trigger event never
+  /// allocates for its capture.
   template <class F>
   void Guard(const Component* c, const char* what, F&& fn) {
     try {

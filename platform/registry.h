@@ -35,6 +35,8 @@ struct ComponentClass {
   std::function<std::shared_ptr<Component>()> make;
   /// Lives on screen and needs its object's "ui" layout (images, texts, buttons).
   bool uiElement = false;
+  /// The hooks the class overrides; every component `make` builds knows them.
+  ComponentHooks hooks;
   std::map<std::string, HandlerInfo, std::less<>> handlers;
   const HandlerInfo* FindHandler(std::string_view method) const {
     auto it = handlers.find(method);
@@ -85,6 +87,7 @@ class ComponentRegistry {
     if (!fresh) throw std::logic_error("component class \"" + name + "\" registered twice");
     ComponentClass& c = it->second;
     c.name = name;
+    c.hooks = HooksOf<T>();
     c.make = [] { return Component::Make<T>(); };
     if constexpr (requires { T::kUiElement; }) c.uiElement = T::kUiElement;
     return Builder<T>(c);

@@ -52,8 +52,9 @@ TEST(HookLists, ComponentsKnowTheirHooksHoweverTheyAreMade) {
   SceneFixture f;
   f.engine->registry().Register<HooklessPart>();
   f.engine->registry().Register<DerivedFramePart>();
-  const auto fromData = f.engine->registry().Find("HooklessPart")->make();
-  EXPECT_TRUE(Same(fromData->hooks(), false, false, false, false));
+  const ComponentClass* hookless = f.engine->registry().Find("HooklessPart");
+  EXPECT_TRUE(Same(hookless->hooks, false, false, false, false)) << "known at registration";
+  EXPECT_TRUE(Same(hookless->make()->hooks(), false, false, false, false));
   EXPECT_TRUE(Same(f.engine->registry().Find("DerivedFramePart")->make()->hooks(), true, false, false, true));
   auto& o = f.engine->CreateObject("o");
   EXPECT_TRUE(Same(o.AddComponent<StepAndTriggerPart>().hooks(), false, true, true, false));
