@@ -12,6 +12,7 @@ void Component::SetEnabled(bool on) {
   enabled_ = on;
   // Switching on may make a first-frame hook due.
   if (on && object_) object_->engine().firstFrameScan_ = true;
+  if (object_) ++object_->engine().liveChanges_;
   OnActivityChanged();
 }
 

@@ -88,6 +88,7 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
   auto obj = std::make_shared<GameObject>(*this, std::move(name));
   obj->committed_ = true;
   hookListsDirty_ = true;
+  ++liveChanges_;
   firstFrameScan_ = true;
   if (parent) {
     obj->parent_ = parent;
@@ -128,6 +129,7 @@ GameObject* Engine::Instantiate(const ObjectTemplate& t, Vec3 position) {
 void Engine::Commit(std::vector<std::shared_ptr<GameObject>> tree) {
   const std::size_t first = objects_.size();
   hookListsDirty_ = true;
+  ++liveChanges_;
   firstFrameScan_ = true;
   for (auto& o : tree) {
     o->committed_ = true;
@@ -159,6 +161,7 @@ void Engine::Remove(GameObject& obj) {
     for (GameObject* c : o->children_) stack.push_back(c);
   }
   removalsPending_ = true;
+  ++liveChanges_;
 }
 
 void Engine::DontDestroyOnLoad(GameObject& obj) {
@@ -178,6 +181,7 @@ void Engine::DestroyAllExceptSurvivors() {
 void Engine::RunRemovals() {
   removalsPending_ = false;
   hookListsDirty_ = true;
+  ++liveChanges_;
   ++removalSweeps_;
   // Children come after parents in scene order, so walking backwards tears
   // colliders down before the bodies they hang on.

@@ -26,6 +26,7 @@ void GameObject::SetActive(bool on) {
 }
 
 void GameObject::ActivityChanged() {
+  ++engine_->liveChanges_;
   for (auto& c : components_) c->OnActivityChanged();
   for (GameObject* child : children_)
     if (child->activeSelf_) child->ActivityChanged();
@@ -50,6 +51,7 @@ void GameObject::SetParent(GameObject* parent) {
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   engine_->firstFrameScan_ = true;  // a new parent may make this subtree active
+  ++engine_->liveChanges_;
   SetPosition(world);
   SetRotation(rot);
 }
@@ -130,6 +132,7 @@ void GameObject::Adopt(std::shared_ptr<Component> c, std::string typeName) {
   if (committed_) {
     engine_->hookListsDirty_ = true;
     engine_->firstFrameScan_ = true;
+    ++engine_->liveChanges_;
     c->Attach();
     engine_->Guard(c.get(), "OnCreate", [&] { c->OnCreate(); });
   }
