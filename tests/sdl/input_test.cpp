@@ -449,6 +449,18 @@ TEST_F(InputTest, AKeyPressedWhileItsControlWasAwayPressesItWhenItComesBack) {
   }
 }
 
+TEST_F(InputTest, AKeyHeldWhileANewSceneLoadsPressesTheNewScenesButtonThatListsIt) {
+  Load(ButtonJson("Play", kLeftUi, 1, R"(, "keys": ["Return"])"));
+  input.KeyDown(*f.engine, "Right");
+  input.KeyDown(*f.engine, "Return");
+  Load(ButtonJson("Run", kLeftUi, 10, R"(, "keys": ["Right"])"));
+  input.Refresh(*f.engine);
+  EXPECT_TRUE(ButtonOf("Run").pressed());
+  input.KeyUp(*f.engine, "Return");  // its button went with the old scene: nothing to let go
+  input.KeyUp(*f.engine, "Right");
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 1", "press 10", "release 11", "click 12"}));
+}
+
 /// Run left and run right as one group, with the keys and pad buttons of each
 /// way, a jump beside them that is in no group, and a kick that acts only as it
 /// goes down (a tap control).
