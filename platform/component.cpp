@@ -29,6 +29,7 @@ void Component::SetEnabled(bool on) {
   enabled_ = on;
   // Switching on may make a first-frame hook due.
   if (on && object_) object_->engine().Notify(Engine::Change::MaybeFirstFrame);
+  if (object_) object_->engine().Notify(Engine::Change::Reach);
   OnActivityChanged();
 }
 

@@ -34,6 +34,9 @@ void Engine::Notify(Change what) {
     case Change::RoutineStarted:
       routineListDirty_ = true;
       break;
+    case Change::Reach:
+      ++liveChanges_;
+      break;
   }
 }
 
@@ -110,6 +113,7 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
   auto obj = std::make_shared<GameObject>(*this, std::move(name));
   obj->committed_ = true;
   hookListsDirty_ = true;
+  ++liveChanges_;
   firstFrameScan_ = true;
   if (parent) {
     obj->parent_ = parent;
@@ -150,6 +154,7 @@ GameObject* Engine::Instantiate(const ObjectTemplate& t, Vec3 position) {
 void Engine::Commit(std::vector<std::shared_ptr<GameObject>> tree) {
   const std::size_t first = objects_.size();
   hookListsDirty_ = true;
+  ++liveChanges_;
   firstFrameScan_ = true;
   for (auto& o : tree) {
     o->committed_ = true;
@@ -181,6 +186,7 @@ void Engine::Remove(GameObject& obj) {
     for (GameObject* c : o->children_) stack.push_back(c);
   }
   removalsPending_ = true;
+  ++liveChanges_;
 }
 
 void Engine::DontDestroyOnLoad(GameObject& obj) {
@@ -200,6 +206,7 @@ void Engine::DestroyAllExceptSurvivors() {
 void Engine::RunRemovals() {
   removalsPending_ = false;
   hookListsDirty_ = true;
+  ++liveChanges_;
   ++removalSweeps_;
   // Children come after parents in scene order, so walking backwards tears
   // colliders down before the bodies they hang on.

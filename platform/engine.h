@@ -112,6 +112,11 @@ class Engine {
   /// handlers before the next Frame()).
   void Frame(float realSeconds);
 
+  /// Counts the changes that may change which buttons are live or in a finger's
+  /// reach: objects added or removed, activity, components switched or added,
+  /// a new parent. The input layer looks again at held controls when it moves.
+  std::uint64_t liveChanges() const { return liveChanges_; }
+
   /// Every object, in scene order (parents before children).
   const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
 
@@ -126,6 +131,9 @@ class Engine {
     ComponentAdded,
     /// A component that had no routines started one.
     RoutineStarted,
+    /// Something that decides whether a control can be reached changed
+    /// (activity, an enable flag, a parent): input checks its held sources again.
+    Reach,
   };
   void Notify(Change what);
 
@@ -208,6 +216,7 @@ class Engine {
   /// Something changed that may make a first-frame hook due (a component added or
   /// switched on, an object activated or moved); without it the scan finds nothing.
   bool firstFrameScan_ = true;
+  std::uint64_t liveChanges_ = 0;
   /// Counts removal sweeps, so a pass notices one that happened inside a hook.
   std::uint64_t removalSweeps_ = 0;
   /// While a pass runs, objects removed inside a hook (a scene loaded at once)

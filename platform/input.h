@@ -5,12 +5,24 @@
 ///    right" while the other taps "jump";
 ///  - a pointer going down reaches the topmost UI element under it; an element
 ///    with an image blocks what lies beneath, and graphics inside a button or a
-///    slider count as part of that control;
+///    slider count as part of that control; a button's `hitMargin` widens the
+///    area in which pointers find it;
 ///  - letting go over the same button is a click; a slider follows the pointer
 ///    that grabbed it until it lets go;
+///  - a finger that slides off a control that acts on release (a run button)
+///    keeps it until it lands on another control or lifts: onto another such
+///    control it takes that one, onto any other it lets go and presses nothing.
+///    A finger that slides off any other control lets it go;
 ///  - a key or gamepad button presses every live button that lists it and that a
 ///    finger could reach at its centre, and lets go of exactly those when it
 ///    comes up; repeats are ignored;
+///  - every source (key, pad button, stick direction, finger) holds its controls
+///    for as long as it is down: a control that goes away (hidden, switched off,
+///    covered by a panel) lets go, and when it comes back while the source is
+///    still down it is pressed again, as if the source had just gone down;
+///  - buttons of one `group` exclude each other: the newest source wins, the
+///    others let go, and when it comes up the newest one still down presses its
+///    button again;
 ///  - losing focus clicks the buttons the scene marks for it, by the same reach.
 #include <cstdint>
 #include <climits>
@@ -68,7 +80,10 @@ int StickDirection(float value, int previous);
 class Input {
  public:
   Input();
-  void SetScreen(const Screen& s) { screen_ = s; }
+  void SetScreen(const Screen& s) {
+    if (!(s.pixelWidth == screen_.pixelWidth && s.pixelHeight == screen_.pixelHeight)) screenChanged_ = true;
+    screen_ = s;
+  }
   const Screen& screen() const { return screen_; }
 
   /// Pointer positions are fractions of the window, 0..1, y down.
@@ -95,38 +110,84 @@ class Input {
   /// the open pause panel is not pressed again).
   void FocusLost(Engine& engine);
 
+  /// Presses again what held sources reach now and lets go of what they no
+  /// longer do: a control shown, switched on or uncovered since the last look.
+  /// Every event does it too; the back ends call it once a frame after their
+  /// events, so a control that comes back with no event in between is found.
+  /// Cheap when nothing is held or nothing changed.
+  void Refresh(Engine& engine);
+
   /// Buttons and sliders held by pointers right now (tests).
-  std::size_t pointersHolding() const { return pointers_.size(); }
+  std::size_t pointersHolding() const;
 
  private:
-  struct Grab {
+  /// One press a source made; over once the button let go by itself.
+  struct Press {
     Ref<Button> button;
-    Ref<Slider> slider;
+    std::uint32_t cancels = 0;
+  };
+  /// Something held down: a key, a pad button or stick direction, or a pointer.
+  struct Source {
+    bool live = false;
+    bool pointer = false;
+    bool gamepad = false;
+    std::string name;   // "key:space", "pad:3:a", "pad:3:stick:dpleft"; empty for a pointer
+    std::string match;  // what buttons list: "space", "a", "dpleft"
+    PointerId id;
+    /// When it went down (a pointer: when it took its control); the newest wins a group.
+    std::uint64_t since = 0;
+    Ref<Button> claim;  // a pointer's control
+    Ref<Slider> slider;  // a pointer's slider
+    /// Keys and pads: every button listing it, live or not, as of `targetsAt`.
+    std::vector<Ref<Button>> targets;
+    std::uint64_t targetsAt = 0;
+    std::vector<Press> pressing;
   };
   /// Whether a finger could reach `b` at its centre (always, for a button
   /// outside the UI).
   bool Reachable(const Engine& engine, const Button& b) const;
-  struct Held {
-    std::string source;  // "key:space", "pad:3:a"
-    std::vector<Ref<Button>> buttons;  // what the source pressed
-    bool live = false;
-  };
-  Held* FindHeld(std::string_view source);
+  Source* FindSource(std::string_view name);
+  Source* FindPointer(PointerId id);
+  Source& NewSource();
+  void FindTargets(Engine& engine, Source& s);
   void SourceDown(Engine& engine, std::string_view source, std::string_view name, bool gamepad);
-  void SourceUp(std::string_view source, bool click);
+  void SourceUp(Engine* engine, std::string_view source, bool click);
+  /// Ends a source: it lets go of what it pressed (clicking those it is over,
+  /// when `click`), before any other source is looked at again.
+  void EndSource(Source& s, bool click, const Vec2* over);
+  /// Makes every source press what it reaches now, by the rules above.
+  void Resolve(Engine& engine);
+  /// What Refresh compares to tell that a held control may have come or gone.
+  std::uint64_t HeldState() const;
   /// `prefix` + lower-cased `name`, in a buffer that keeps its storage.
   std::string_view SourceName(std::string_view prefix, std::string_view name);
   void Forget(const std::string& prefix);
   void DragTo(Slider& s, float nx, float ny);
-  /// Drops grabs whose button let go by itself (it went inactive under the finger).
-  void Prune();
 
   Screen screen_;
-  std::map<PointerId, Grab> pointers_;
-  /// Key and gamepad sources held down; free slots are reused with their storage.
-  std::vector<Held> held_;
+  /// Sources held down; free slots are reused with their storage.
+  std::vector<Source> sources_;
+  std::uint64_t clock_ = 0;
   std::string sourceName_;
   std::map<std::int64_t, int> stick_;
+  /// What the last look saw: the engine's change count and the held state.
+  std::uint64_t seenChanges_ = ~std::uint64_t{0};
+  std::uint64_t seenState_ = 0;
+  bool screenChanged_ = false;
+  /// Scratch lists of Resolve, kept for their storage.
+  struct Want {
+    std::size_t source;
+    Ref<Button> button;
+    bool wanted;
+  };
+  struct Winner {
+    const std::string* group;
+    const Button* button;
+    std::uint64_t since;
+  };
+  std::vector<Want> wants_;
+  std::vector<Winner> winners_;
+  std::vector<Ref<Button>> letGo_;
 };
 
 }  // namespace kick

@@ -26,6 +26,7 @@ void GameObject::SetActive(bool on) {
 }
 
 void GameObject::ActivityChanged() {
+  engine_->Notify(Engine::Change::Reach);
   for (auto& c : components_) c->OnActivityChanged();
   for (GameObject* child : children_)
     if (child->activeSelf_) child->ActivityChanged();
@@ -50,6 +51,7 @@ void GameObject::SetParent(GameObject* parent) {
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
   engine_->Notify(Engine::Change::MaybeFirstFrame);  // a new parent may make this subtree active
+  engine_->Notify(Engine::Change::Reach);
   SetPosition(world);
   SetRotation(rot);
 }
@@ -129,6 +131,7 @@ void GameObject::Adopt(std::shared_ptr<Component> c, std::string typeName) {
   // Added to a running object (code, tests): it starts life at once, as if loaded.
   if (committed_) {
     engine_->Notify(Engine::Change::ComponentAdded);
+    engine_->Notify(Engine::Change::Reach);
     c->Attach();
     engine_->Guard(c.get(), "OnCreate", [&] { c->OnCreate(); });
   }

@@ -57,6 +57,14 @@ void Button::VisitFields(FieldVisitor& v) {
   v.Field("gamepad", gamepadButtons);
   v.Field("interactable", interactable);
   v.Field("pressOnFocusLoss", pressOnFocusLoss);
+  v.Field("group", group);
+  v.Field("hitMargin", hitMargin);
+}
+
+std::optional<FieldProblem> Button::CheckFields() const {
+  if (!(hitMargin.x >= 0 && hitMargin.y >= 0 && std::isfinite(hitMargin.x) && std::isfinite(hitMargin.y)))
+    return FieldProblem{"hitMargin", "a hit margin is two sizes in canvas pixels, 0 or more"};
+  return std::nullopt;
 }
 
 void Slider::VisitFields(FieldVisitor& v) {
@@ -95,6 +103,7 @@ void Button::Release(bool click) {
 void Button::Cancel() {
   if (holders_ == 0) return;
   holders_ = 0;
+  ++cancels_;
   for (auto& b : onRelease) b.Invoke();
 }
 

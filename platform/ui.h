@@ -2,6 +2,7 @@
 /// The engine's drawable and interactive components: world sprites, UI images,
 /// text labels, buttons and sliders, and the bindings through which buttons and
 /// sliders call game handlers named in scene data.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +98,8 @@ class Button : public Component {
   KICK_COMPONENT(Button);
   static constexpr bool kUiElement = true;
   void VisitFields(FieldVisitor& v) override;
+  /// Refuses a hit margin that is negative or not a number.
+  std::optional<FieldProblem> CheckFields() const override;
   std::vector<HandlerBinding> onPress, onRelease, onClick;
   /// SDL key names ("Space", "Left", "A") and game-controller button names
   /// ("a", "start", "dpleft") that press this button as a finger would.
@@ -106,6 +109,16 @@ class Button : public Component {
   /// Clicked by the platform when the game loses focus or goes to the
   /// background (a match's pause button), if a finger could reach it then.
   bool pressOnFocusLoss = false;
+  /// Buttons of one scene with the same group exclude each other (run left and
+  /// run right): a new press in the group lets go of the others first, and
+  /// letting go of it presses again the newest other one still held.
+  std::string group;
+  /// Canvas pixels added to each side (x left and right, y below and above)
+  /// of the rectangle in which pointers find the button; the picture keeps
+  /// its own rectangle. Two neighbours' areas can so meet across a gap.
+  Vec2 hitMargin{0, 0};
+  /// Where pointers find the button, given its UI rectangle.
+  Rect HitRect(const Rect& uiRect) const { return uiRect.Grown(hitMargin.x, hitMargin.y); }
 
   /// One more pointer holds the button. Ignored when it cannot be pressed.
   void Press();
@@ -115,11 +128,15 @@ class Button : public Component {
   void Cancel();
   bool pressed() const { return holders_ > 0; }
   bool CanPress() const;
+  /// Counts the times the button let go by itself, so a holder can tell that
+  /// the press it made is over.
+  std::uint32_t cancels() const { return cancels_; }
 
   void OnActivityChanged() override;
 
  private:
   int holders_ = 0;
+  std::uint32_t cancels_ = 0;
 };
 
 /// A horizontal slider; its value stays within [minValue, maxValue].

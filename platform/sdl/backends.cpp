@@ -545,6 +545,7 @@ bool WindowBackend::PollEvents(Engine& engine) {
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) open = Handle(engine, e) && open;
+  input_.Refresh(engine);
 #ifdef __EMSCRIPTEN__
   // A page cannot wait for events: while it is away its loop skips frames
   // (isAsleep) with the sound paused, and the first frame back is an ordinary one.

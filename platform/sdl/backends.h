@@ -42,7 +42,11 @@ class HeadlessBackend : public Backend {
   explicit HeadlessBackend(int fps, int width = kWidth, int height = kHeight);
   ~HeadlessBackend() override;
 
-  bool PollEvents(Engine&) override { return true; }
+  /// No events of its own; held controls that came back are pressed again.
+  bool PollEvents(Engine& engine) override {
+    input_.Refresh(engine);
+    return true;
+  }
   float NextFrameSeconds() override { return 1.0f / static_cast<float>(fps_); }
   void Present(Engine&) override {}
   bool Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) override;

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ TEST_F(InputTest, TwoFingersHoldTwoButtonsAtOnce) {
   EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "press 20", "release 21", "click 22", "release 11", "click 12"}));
 }
 
-TEST_F(InputTest, AFingerSlidingOffAHeldControlLetsGoAndTakesTheHeldControlItSlidesOnto) {
+TEST_F(InputTest, AFingerOnAHeldControlKeepsItOffEveryControlAndTakesTheHeldControlItSlidesOnto) {
   const char* kNextUi = R"({"anchor": [0, 0], "pivot": [0, 0], "offset": [240, 40], "size": [200, 200]})";
   Load(ButtonJson("RunLeft", kLeftUi, 10) + ", " + ButtonJson("RunRight", kNextUi, 20) + ", " +
        R"({"name": "Tap", "ui": {"anchor": [1, 0], "pivot": [1, 0], "offset": [-40, 40], "size": [200, 200]},
@@ -106,12 +107,15 @@ TEST_F(InputTest, AFingerSlidingOffAHeldControlLetsGoAndTakesTheHeldControlItSli
   EXPECT_FALSE(ButtonOf("RunLeft").pressed());
   EXPECT_TRUE(ButtonOf("RunRight").pressed()) << "a thumb rocking between run buttons changes direction";
   move(At("RunRight", 0.5f, 3.0f));
-  EXPECT_FALSE(ButtonOf("RunRight").pressed()) << "off every control: nothing stays held";
-  Up(1, At("RunRight"));
-  // A tap control is not taken by a finger sliding onto it.
+  EXPECT_TRUE(ButtonOf("RunRight").pressed()) << "off every control a thumb keeps its run";
+  Up(1, At("RunRight", 0.5f, 3.0f));
+  EXPECT_FALSE(ButtonOf("RunRight").pressed()) << "lifted away from it: let go, no click";
+  // A tap control is not taken by a finger sliding onto it, and the run it
+  // held lets go there.
   Down(1, At("RunRight"));
   move(At("Tap"));
   EXPECT_FALSE(ButtonOf("Tap").pressed());
+  EXPECT_FALSE(ButtonOf("RunRight").pressed());
   EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "release 11", "press 20", "release 21", "press 20", "release 21"}));
 }
 
@@ -349,6 +353,263 @@ TEST_F(InputTest, LosingFocusLetsGoOfEverythingThenClicksTheMarkedButtonsAFinger
   input.FocusLost(*f.engine);
   EXPECT_THAT(calls, ::testing::UnorderedElementsAre("press 10", "release 11", "click 12", "press 40", "release 41",
                                                      "click 42"));
+}
+
+/// A source held down and let go again, as a test's table names it.
+struct HeldSource {
+  const char* what;
+  void (*down)(Input&, Engine&, std::pair<float, float> at);
+  void (*up)(Input&, Engine&, std::pair<float, float> at);
+};
+
+const HeldSource kHeldSources[] = {
+    {"key", [](Input& in, Engine& e, auto) { in.KeyDown(e, "Right"); },
+     [](Input& in, Engine& e, auto) { in.KeyUp(e, "Right"); }},
+    {"pad button", [](Input& in, Engine& e, auto) { in.GamepadButton(e, 2, "dpright", true); },
+     [](Input& in, Engine& e, auto) { in.GamepadButton(e, 2, "dpright", false); }},
+    {"stick", [](Input& in, Engine& e, auto) { in.GamepadStickX(e, 3, 0.9f); },
+     [](Input& in, Engine& e, auto) { in.GamepadStickX(e, 3, 0.0f); }},
+    {"finger", [](Input& in, Engine& e, auto at) { in.PointerDown(e, {0, 5}, at.first, at.second); },
+     [](Input& in, Engine& e, auto at) { in.PointerUp(e, {0, 5}, at.first, at.second); }},
+    {"mouse", [](Input& in, Engine& e, auto at) { in.PointerDown(e, {kMouseDevice, 0}, at.first, at.second); },
+     [](Input& in, Engine& e, auto at) { in.PointerUp(e, {kMouseDevice, 0}, at.first, at.second); }},
+};
+
+/// Ways a control goes away and comes back.
+struct Absence {
+  const char* what;
+  void (*set)(Engine&, bool away);
+};
+
+const Absence kAbsences[] = {
+    {"hidden", [](Engine& e, bool away) { e.Find("Run")->SetActive(!away); }},
+    {"parent hidden", [](Engine& e, bool away) { e.Find("Holder")->SetActive(!away); }},
+    {"button switched off", [](Engine& e, bool away) { e.Find("Run")->GetComponent<Button>()->SetEnabled(!away); }},
+    {"not interactable", [](Engine& e, bool away) { e.Find("Run")->GetComponent<Button>()->interactable = !away; }},
+    {"covered by a panel", [](Engine& e, bool away) { e.Find("Cover")->SetActive(away); }},
+};
+
+std::string AbsenceScene() {
+  return R"({"name": "Holder", "children": [)" +
+         ButtonJson("Run", kLeftUi, 10, R"(, "keys": ["Right"], "gamepad": ["dpright"])") +
+         R"(]}, {"name": "Cover", "active": false, "ui": {"stretch": true}, "image": {"color": [0, 0, 0, 128]}})";
+}
+
+TEST_F(InputTest, AControlThatComesBackUnderAHeldSourceIsPressedAgainAndOnlyThen) {
+  for (const HeldSource& src : kHeldSources) {
+    for (const Absence& gone : kAbsences) {
+      const std::string what = std::string(src.what) + ", " + gone.what;
+      Load(AbsenceScene());
+      Engine& e = *f.engine;
+      calls.clear();
+      src.down(input, e, At("Run"));
+      gone.set(e, true);
+      input.Refresh(e);
+      EXPECT_FALSE(ButtonOf("Run").pressed()) << what << ": away, it lets go";
+      input.Refresh(e);
+      gone.set(e, false);
+      input.Refresh(e);
+      EXPECT_TRUE(ButtonOf("Run").pressed()) << what << ": back under the held source";
+      input.Refresh(e);
+      src.up(input, e, At("Run"));
+      EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "release 11", "press 10", "release 11", "click 12"}))
+          << what;
+
+      // Let go while it was away: it comes back released.
+      calls.clear();
+      src.down(input, e, At("Run"));
+      gone.set(e, true);
+      input.Refresh(e);
+      src.up(input, e, At("Run"));
+      gone.set(e, false);
+      input.Refresh(e);
+      EXPECT_FALSE(ButtonOf("Run").pressed()) << what;
+      EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "release 11"})) << what << ": nothing held, nothing pressed";
+      EXPECT_EQ(input.pointersHolding(), 0u) << what;
+    }
+  }
+}
+
+TEST_F(InputTest, AKeyPressedWhileItsControlWasAwayPressesItWhenItComesBack) {
+  for (const Absence& gone : kAbsences) {
+    Load(AbsenceScene());
+    Engine& e = *f.engine;
+    calls.clear();
+    gone.set(e, true);
+    input.KeyDown(e, "Right");
+    input.GamepadButton(e, 2, "dpright", true);
+    EXPECT_TRUE(calls.empty()) << gone.what;
+    gone.set(e, false);
+    input.Refresh(e);
+    EXPECT_TRUE(ButtonOf("Run").pressed()) << gone.what;
+    input.KeyUp(e, "Right");
+    EXPECT_TRUE(ButtonOf("Run").pressed()) << gone.what << ": the pad still holds it";
+    input.GamepadButton(e, 2, "dpright", false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "release 11", "click 12"})) << gone.what;
+  }
+}
+
+TEST_F(InputTest, AKeyHeldWhileANewSceneLoadsPressesTheNewScenesButtonThatListsIt) {
+  Load(ButtonJson("Play", kLeftUi, 1, R"(, "keys": ["Return"])"));
+  input.KeyDown(*f.engine, "Right");
+  input.KeyDown(*f.engine, "Return");
+  Load(ButtonJson("Run", kLeftUi, 10, R"(, "keys": ["Right"])"));
+  input.Refresh(*f.engine);
+  EXPECT_TRUE(ButtonOf("Run").pressed());
+  input.KeyUp(*f.engine, "Return");  // its button went with the old scene: nothing to let go
+  input.KeyUp(*f.engine, "Right");
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 1", "press 10", "release 11", "click 12"}));
+}
+
+/// Run left and run right as one group, with the keys and pad buttons of each
+/// way, a jump beside them that is in no group, and a kick that acts only as it
+/// goes down (a tap control).
+std::string RunGroupScene(const char* hitMargin = "[0, 0]") {
+  const char* kRunLeftUi = R"({"anchor": [0, 0], "pivot": [0, 0], "offset": [40, 40], "size": [200, 200]})";
+  const char* kRunRightUi = R"({"anchor": [0, 0], "pivot": [0, 0], "offset": [280, 40], "size": [200, 200]})";
+  const std::string group = std::string(R"(, "group": "run", "hitMargin": )") + hitMargin;
+  return ButtonJson("RunLeft", kRunLeftUi, 10, R"(, "keys": ["Left"], "gamepad": ["dpleft"])" + group) + ", " +
+         ButtonJson("RunRight", kRunRightUi, 20, R"(, "keys": ["Right"], "gamepad": ["dpright"])" + group) + ", " +
+         ButtonJson("Jump", kRightUi, 30, R"(, "keys": ["Space"])") + ", " +
+         R"({"name": "Kick", "ui": {"anchor": [1, 0], "pivot": [1, 0], "offset": [-300, 40], "size": [200, 200]},
+             "image": {}, "button": {"onPress": [{"object": "Board", "component": "Probe", "method": "Pressed", "arg": 40}]}})";
+}
+
+TEST_F(InputTest, TheNewestPressInAGroupWinsAndLettingItGoGivesTheRunBackToAnOlderOneStillHeld) {
+  // Two sources, one for each way; the first goes down first.
+  struct Pair {
+    const char* what;
+    std::function<void(bool)> right, left;  // down when true
+  };
+  Engine* e = nullptr;
+  auto key = [&](const char* k) { return [&, k](bool down) { down ? input.KeyDown(*e, k) : input.KeyUp(*e, k); }; };
+  auto pad = [&](const char* b) { return [&, b](bool down) { input.GamepadButton(*e, 1, b, down); }; };
+  auto stick = [&](float x) { return [&, x](bool down) { input.GamepadStickX(*e, 4, down ? x : 0.0f); }; };
+  auto finger = [&](const char* button, std::int64_t id) {
+    return [&, button, id](bool down) { down ? Down(id, At(button)) : Up(id, At(button)); };
+  };
+  const Pair pairs[] = {
+      {"keys", key("Right"), key("Left")},
+      {"d-pad", pad("dpright"), pad("dpleft")},
+      {"stick, then key", stick(0.9f), key("Left")},
+      {"key, then finger", key("Right"), finger("RunLeft", 2)},
+      {"two fingers", finger("RunRight", 1), finger("RunLeft", 2)},
+  };
+  for (const Pair& p : pairs) {
+    for (bool olderFirst : {true, false}) {
+      const std::string what = std::string(p.what) + (olderFirst ? ", older let go first" : ", newer let go first");
+      Load(RunGroupScene());
+      e = f.engine.get();
+      calls.clear();
+      input.KeyDown(*e, "Space");  // a held control in no group is left alone
+      p.right(true);
+      p.left(true);
+      EXPECT_FALSE(ButtonOf("RunRight").pressed()) << what;
+      EXPECT_TRUE(ButtonOf("RunLeft").pressed()) << what;
+      if (olderFirst) {
+        p.right(false);
+        EXPECT_TRUE(ButtonOf("RunLeft").pressed()) << what << ": letting go of the older changes nothing";
+        p.left(false);
+      } else {
+        p.left(false);
+        EXPECT_TRUE(ButtonOf("RunRight").pressed()) << what << ": the older one, still held, runs again";
+        p.right(false);
+      }
+      EXPECT_TRUE(ButtonOf("Jump").pressed()) << what;
+      input.KeyUp(*e, "Space");
+      std::vector<std::string> want{"press 30", "press 20", "release 21", "press 10", "release 11", "click 12"};
+      if (!olderFirst) want.insert(want.end(), {"press 20", "release 21", "click 22"});
+      want.insert(want.end(), {"release 31", "click 32"});
+      EXPECT_EQ(calls, want) << what;
+    }
+  }
+}
+
+TEST_F(InputTest, AGroupThatComesBackGivesTheRunToTheNewestSourceStillHeld) {
+  Load(R"({"name": "Holder", "children": [)" + RunGroupScene() + "]}");
+  Engine& e = *f.engine;
+  input.KeyDown(e, "Right");
+  input.KeyDown(e, "Left");
+  e.Find("Holder")->SetActive(false);
+  input.Refresh(e);
+  e.Find("Holder")->SetActive(true);
+  input.Refresh(e);
+  EXPECT_TRUE(ButtonOf("RunLeft").pressed());
+  EXPECT_FALSE(ButtonOf("RunRight").pressed());
+  input.KeyUp(e, "Left");
+  EXPECT_TRUE(ButtonOf("RunRight").pressed());
+  input.KeyUp(e, "Right");
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 20", "release 21", "press 10", "release 11", "press 10",
+                                             "release 11", "click 12", "press 20", "release 21", "click 22"}));
+}
+
+TEST_F(InputTest, AThumbSlidingBetweenTheRunButtonsTurnsTheRunAndNeverPressesATapControl) {
+  // The run buttons stand 40 canvas pixels apart; the kick is a tap control.
+  struct Slide {
+    const char* what;
+    std::vector<std::pair<const char*, float>> path;  // over a control, at a fraction of its width
+    const char* heldAtEnd;
+    std::vector<std::string> expected;
+  };
+  const Slide slides[] = {
+      {"across the gap", {{"RunLeft", 0.5f}, {"RunLeft", 1.1f}, {"RunRight", 0.5f}}, "RunRight",
+       {"press 10", "release 11", "press 20"}},
+      {"straight across", {{"RunLeft", 0.5f}, {"RunRight", 0.1f}}, "RunRight", {"press 10", "release 11", "press 20"}},
+      {"into the gap and back", {{"RunRight", 0.5f}, {"RunRight", -0.1f}, {"RunRight", 0.3f}}, "RunRight",
+       {"press 20"}},
+      {"on to a tap control", {{"RunRight", 0.5f}, {"RunRight", 1.5f}, {"Kick", 0.5f}}, nullptr, {"press 20", "release 21"}},
+  };
+  const PointerId pointers[] = {{0, 3}, {kMouseDevice, 0}};
+  for (const Slide& sl : slides) {
+    for (const PointerId& id : pointers) {
+      const std::string what = std::string(sl.what) + (id.device == kMouseDevice ? ", mouse" : ", finger");
+      Load(RunGroupScene());
+      calls.clear();
+      auto at = [&](const std::pair<const char*, float>& p) { return At(p.first, p.second); };
+      input.PointerDown(*f.engine, id, at(sl.path[0]).first, at(sl.path[0]).second);
+      for (std::size_t i = 1; i < sl.path.size(); ++i) {
+        input.PointerMove(*f.engine, id, at(sl.path[i]).first, at(sl.path[i]).second);
+        if (sl.path[i].second > 1.0f || sl.path[i].second < 0.0f) {
+          EXPECT_TRUE(ButtonOf(sl.path[0].first).pressed()) << what << ": in the gap the thumb keeps its run";
+        }
+      }
+      for (const char* b : {"RunLeft", "RunRight", "Kick"})
+        EXPECT_EQ(ButtonOf(b).pressed(), sl.heldAtEnd && std::string(b) == sl.heldAtEnd) << what << ": " << b;
+      EXPECT_EQ(calls, sl.expected) << what;
+      input.PointerUp(*f.engine, id, at(sl.path.back()).first, at(sl.path.back()).second);
+      EXPECT_EQ(input.pointersHolding(), 0u) << what;
+    }
+  }
+}
+
+TEST_F(InputTest, AHitMarginWidensWhereFingersFindAButtonAndNothingElse) {
+  Load(RunGroupScene("[20, 10]"));
+  const Rect left = UiRect(*f.engine->Find("RunLeft"), screen);
+  EXPECT_EQ(left, (Rect{40, 40, 200, 200})) << "the picture keeps its rectangle";
+  struct Case {
+    Vec2 p;
+    const char* hit;
+  };
+  const Case cases[] = {
+      {{259, 100}, "RunLeft"}, {{260, 100}, "RunRight"}, {{20, 30}, "RunLeft"},
+      {{19, 100}, nullptr},    {{100, 29}, nullptr},      {{100, 249}, "RunLeft"},
+  };
+  for (const Case& c : cases) {
+    const PointerHit hit = HitTest(*f.engine, screen, c.p);
+    EXPECT_EQ(hit.object ? hit.object->name() : std::string("nothing"), c.hit ? c.hit : "nothing")
+        << c.p.x << ", " << c.p.y;
+  }
+  // The meeting areas leave no gap for a sliding thumb to fall into.
+  Down(1, At("RunLeft"));
+  input.PointerMove(*f.engine, {0, 1}, 259.5f / screen.canvasWidth, 1 - 100 / screen.canvasHeight);
+  input.PointerMove(*f.engine, {0, 1}, 260.5f / screen.canvasWidth, 1 - 100 / screen.canvasHeight);
+  EXPECT_TRUE(ButtonOf("RunRight").pressed());
+  EXPECT_FALSE(ButtonOf("RunLeft").pressed());
+
+  f.dir.Write("scenes/Bad.json", R"({"objects": [{"name": "B", "ui": {}, "button": {"hitMargin": [-1, 0]}}]})");
+  EXPECT_FALSE(f.engine->LoadSceneNow("Bad"));
+  EXPECT_NE(f.engine->log().lines().back().find("\"button.hitMargin\""), std::string::npos)
+      << f.engine->log().lines().back();
 }
 
 }  // namespace

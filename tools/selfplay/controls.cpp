@@ -36,6 +36,9 @@ void Controls::Up(Index i) {
 }
 
 void Controls::Apply(const Intent& want) {
+  // As a back end does once a frame: a control that came back is pressed again
+  // by the key still holding it.
+  input_.Refresh(engine_);
   // Taps of the last frame come up first, so a tap held over a frame boundary
   // is never mistaken for a repeat.
   for (Index i : {kJump, kShoot, kPush})
