@@ -1,4 +1,6 @@
 // A body: its settings, its Box2D body and the mass it computes from its colliders.
+#include "platform/physics.h"
+
 #include <box2d/box2d.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "platform/engine.h"
 #include "platform/object.h"
-#include "platform/physics.h"
 #include "platform/physics_internal.h"
 
 namespace kick {

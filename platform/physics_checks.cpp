@@ -1,12 +1,13 @@
 // The value checks: every setting of a body or a collider, and every shape the
 // collider hands Box2D, meets these before Box2D sees it.
+#include "platform/physics_internal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
 #include "platform/object.h"
-#include "platform/physics_internal.h"
 
 namespace kick {
 namespace physics_internal {

@@ -1,5 +1,7 @@
 // A collider: its settings and the fixture it rebuilds whenever they, its
 // place or its activity change.
+#include "platform/physics.h"
+
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "platform/engine.h"
 #include "platform/object.h"
-#include "platform/physics.h"
 #include "platform/physics_internal.h"
 
 namespace kick {
