@@ -96,6 +96,7 @@ void Input::Prune() {
 
 void Input::PointerDown(Engine& engine, PointerId id, float nx, float ny) {
   Prune();
+  engine.focus().PointerUsed();
   // A pointer that went down twice without coming up (a lost event) lets go
   // of what it held first, without a click: nobody lifted a finger over it.
   if (auto it = pointers_.find(id); it != pointers_.end()) {
@@ -225,6 +226,11 @@ void Input::SourceDown(Engine& engine, std::string_view source, std::string_view
     if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); }))
       h.buttons.push_back(b->ref<Button>());
   }
+  // What no button claims moves the focus, or presses the focused button.
+  if (h.buttons.empty()) {
+    const bool shift = FindHeld("key:left shift") || FindHeld("key:right shift");
+    if (Button* b = engine.focus().Take(engine, screen_, name, gamepad, shift)) h.buttons.push_back(b->ref<Button>());
+  }
   h.live = true;
   ForEachCopy(h.buttons, [](Button& b) { b.Press(); });
 }
@@ -283,9 +289,22 @@ void Input::Forget(const std::string& prefix) {
   for (auto& s : doomed) SourceUp(s, false);
 }
 
+void Input::GamepadStickY(Engine& engine, std::int64_t pad, float value) {
+  // Up and down only move the focus, so the stick's y needs no source of its
+  // own beyond the d-pad's names (y grows downwards, as SDL reports it).
+  int& dir = stickY_[pad];
+  const int now = StickDirection(value, dir);
+  if (now == dir) return;
+  const std::string base = "pad:" + std::to_string(pad) + ":stick:";
+  if (dir != 0) SourceUp(base + (dir < 0 ? "dpup" : "dpdown"), true);
+  dir = now;
+  if (dir != 0) SourceDown(engine, base + (dir < 0 ? "dpup" : "dpdown"), dir < 0 ? "dpup" : "dpdown", true);
+}
+
 void Input::GamepadRemoved(std::int64_t pad) {
   Forget("pad:" + std::to_string(pad) + ":");
   stick_.erase(pad);
+  stickY_.erase(pad);
 }
 
 void Input::CancelAll() {
@@ -295,6 +314,7 @@ void Input::CancelAll() {
   for (auto& [id, g] : grabs)
     if (Button* b = g.button.get()) b->Release(false);
   stick_.clear();
+  stickY_.clear();
 }
 
 void Input::FocusLost(Engine& engine) {

@@ -11,7 +11,9 @@
 ///  - a key or gamepad button presses every live button that lists it and that a
 ///    finger could reach at its centre, and lets go of exactly those when it
 ///    comes up; repeats are ignored;
-///  - losing focus clicks the buttons the scene marks for it, by the same reach.
+///  - losing focus clicks the buttons the scene marks for it, by the same reach;
+///  - a key or gamepad button that no reachable button lists goes to the
+///    keyboard and gamepad focus (platform/focus.h).
 #include <cstdint>
 #include <climits>
 #include <map>
@@ -84,6 +86,8 @@ class Input {
   void GamepadButton(Engine& engine, std::int64_t pad, std::string_view name, bool down);
   /// The left stick's horizontal position, -1..1; acts as dpleft / dpright.
   void GamepadStickX(Engine& engine, std::int64_t pad, float value);
+  /// The left stick's vertical position, -1 (up) ..1; acts as dpup / dpdown.
+  void GamepadStickY(Engine& engine, std::int64_t pad, float value);
   /// A controller went away: everything it held lets go (no click).
   void GamepadRemoved(std::int64_t pad);
 
@@ -126,7 +130,7 @@ class Input {
   /// Key and gamepad sources held down; free slots are reused with their storage.
   std::vector<Held> held_;
   std::string sourceName_;
-  std::map<std::int64_t, int> stick_;
+  std::map<std::int64_t, int> stick_, stickY_;
 };
 
 }  // namespace kick

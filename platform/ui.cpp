@@ -57,6 +57,7 @@ void Button::VisitFields(FieldVisitor& v) {
   v.Field("gamepad", gamepadButtons);
   v.Field("interactable", interactable);
   v.Field("pressOnFocusLoss", pressOnFocusLoss);
+  focus.Visit(v);
 }
 
 void Slider::VisitFields(FieldVisitor& v) {
@@ -68,6 +69,8 @@ void Slider::VisitFields(FieldVisitor& v) {
   v.Field("track", track);
   v.Field("fill", fill);
   v.Field("knob", knob);
+  v.Field("step", step);
+  focus.Visit(v);
 }
 
 void Slider::Attach() {

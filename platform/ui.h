@@ -8,6 +8,7 @@
 
 #include "platform/component.h"
 #include "platform/fields.h"
+#include "platform/focus.h"
 #include "platform/handle.h"
 #include "platform/layout.h"
 #include "platform/math.h"
@@ -106,6 +107,8 @@ class Button : public Component {
   /// Clicked by the platform when the game loses focus or goes to the
   /// background (a match's pause button), if a finger could reach it then.
   bool pressOnFocusLoss = false;
+  /// Keyboard and gamepad focus (platform/focus.h).
+  FocusFields focus;
 
   /// One more pointer holds the button. Ignored when it cannot be pressed.
   void Press();
@@ -133,6 +136,9 @@ class Slider : public Component {
   bool wholeNumbers = false;
   std::vector<HandlerBinding> onValueChanged;
   Sprite track, fill, knob;
+  /// How far one key or d-pad press moves a focused slider; 0: a tenth of the range.
+  float step = 0;
+  FocusFields focus;
 
   float value() const { return value_; }
   /// Clamps, and raises the value-changed handlers when the value changes.
