@@ -100,6 +100,7 @@ const Focus::Entry* Focus::Find(const GameObject* o) const {
 }
 
 GameObject* Focus::Current(const Engine& engine, const Screen& screen) {
+  screen_ = screen;
   Gather(engine, screen);
   GameObject* cur = current_.get();
   if (Find(cur)) return cur;

@@ -55,6 +55,12 @@ class Focus {
   GameObject* Current(const Engine& engine, const Screen& screen);
   /// Whether the highlight is shown (hidden after a pointer press).
   bool shown() const { return shown_; }
+  /// Picks the focus again if the focused element went away or under a panel,
+  /// on the screen last asked about; the engine calls it after every frame.
+  /// Without a focus (a live match) it costs nothing.
+  void Settle(const Engine& engine) {
+    if (current_ || covered_) Current(engine, screen_);
+  }
 
   /// A key or pad button that no reachable button lists went down. Moves the
   /// focus or steps a slider; returns the button to press for a press.
@@ -80,6 +86,7 @@ class Focus {
   /// The element that went under a panel, to go back to when the panel closes.
   Ref<GameObject> covered_;
   bool shown_ = true;
+  Screen screen_;
   /// Reused between calls, so a frame that asks for the focus asks for no memory.
   std::vector<Entry> entries_;
   std::vector<const Entry*> order_;

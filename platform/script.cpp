@@ -113,6 +113,7 @@ constexpr VerbName kVerbs[] = {
     {"pad", ScriptVerb::Pad},
     {"stick", ScriptVerb::Stick},
     {"expect-focus", ScriptVerb::ExpectFocus},
+    {"expect-value", ScriptVerb::ExpectValue},
 };
 
 /// Parses one command line; nothing on success, else what is wrong with it.
@@ -190,6 +191,10 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptStep* s) {
       if (auto e = exactly(2, "stick X Y")) return e;
       if (auto e = NumberIn(words[0], -1, 1, "x", &s->number)) return e;
       return NumberIn(words[1], -1, 1, "y", &s->number2);
+    case ScriptVerb::ExpectValue:
+      if (auto e = exactly(2, "expect-value NAME VALUE")) return e;
+      s->name = words[0];
+      return NumberIn(words[1], -kScriptMaxSliderValue, kScriptMaxSliderValue, "a slider value", &s->number);
     case ScriptVerb::ExpectFocus:
       if (auto e = exactly(1, "expect-focus NAME|none")) return e;
       s->name = words[0];
@@ -420,6 +425,14 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptStep& s, bool* stop
       input_.GamepadStickX(engine_, 0, static_cast<float>(s.number));
       input_.GamepadStickY(engine_, 0, static_cast<float>(s.number2));
       return std::nullopt;
+    case ScriptVerb::ExpectValue: {
+      GameObject* o = find(&why);
+      if (!o) return why;
+      const Slider* sl = o->GetComponent<Slider>();
+      if (!sl) return Quoted(s.name) + " is not a slider";
+      if (std::fabs(sl->value() - s.number) <= 1e-4) return std::nullopt;
+      return Quoted(s.name) + " holds " + std::to_string(sl->value());
+    }
     case ScriptVerb::ExpectFocus: {
       const GameObject* f = engine_.focus().Current(engine_, input_.screen());
       const std::string shown = f ? f->name() : "none";

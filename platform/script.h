@@ -18,6 +18,7 @@
 ///                           else its world sprite's ("sprites/flags/spain.svg")
 ///   expect-log TEXT         a log line written so far equals TEXT
 ///   expect-focus NAME|none  the object the keyboard and gamepad focus is on
+///   expect-value NAME VALUE a slider's value, within 0.0001
 ///   set-pref KEY int|float VALUE
 ///   screenshot FILE         a PNG under the screenshot folder
 ///   dump                    one line of JSON describing the scene (docs/dump-format.md)
@@ -49,7 +50,7 @@ inline constexpr double kScriptMaxSliderValue = 1e6;
 enum class ScriptVerb {
   Wait, Frames, Click, Press, Release, Slide, Key, Touch,
   ExpectScene, ExpectText, ExpectActive, ExpectSprite, ExpectLog, SetPref, Screenshot, Dump, Quit,
-  Pad, Stick, ExpectFocus,
+  Pad, Stick, ExpectFocus, ExpectValue,
 };
 
 enum class TouchPhase { Down, Move, Up };

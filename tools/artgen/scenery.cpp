@@ -335,8 +335,11 @@ Svg menuBackground() {
         sparks.poly(starPoints(rng.range(0, W), rng.range(0, horizon - 40), rng.range(4, 11), 1.6, 4));
     }
     svg.path(sparks, fill(Rgb{255, 255, 255}, 0.7));
-    for (const auto& [x, y, r, spin] : {std::tuple{240.0, 820.0, 120.0, 20.0}, std::tuple{1700.0, 860.0, 150.0, -35.0},
-                                         std::tuple{1530.0, 210.0, 60.0, 60.0}, std::tuple{330.0, 300.0, 45.0, -10.0}}) {
+    // The balls keep clear of the result screen's side panels (4.8 x 6.3 units
+    // at +-5.2 on this picture drawn 23.7 units wide): none peeks out at a
+    // panel's corner.
+    for (const auto& [x, y, r, spin] : {std::tuple{210.0, 850.0, 120.0, 20.0}, std::tuple{1740.0, 880.0, 150.0, -35.0},
+                                         std::tuple{1530.0, 210.0, 60.0, 60.0}, std::tuple{300.0, 140.0, 45.0, -10.0}}) {
         Path trail;
         for (int k = 0; k < 3; ++k) {
             const double dy = (k - 1) * r * 0.45;
