@@ -336,10 +336,10 @@ Svg menuBackground() {
     }
     svg.path(sparks, fill(Rgb{255, 255, 255}, 0.7));
     // The balls keep clear of the result screen's side panels (4.8 x 6.3 units
-    // at +-5.2 on this picture drawn 23.7 units wide): none peeks out at a
-    // panel's corner.
+    // at +-5.2 on this picture drawn 23.7 units wide), or lie wholly behind
+    // them and behind the other screens' panels: none peeks out at a corner.
     for (const auto& [x, y, r, spin] : {std::tuple{210.0, 850.0, 120.0, 20.0}, std::tuple{1740.0, 880.0, 150.0, -35.0},
-                                         std::tuple{1530.0, 210.0, 60.0, 60.0}, std::tuple{300.0, 140.0, 45.0, -10.0}}) {
+                                         std::tuple{1400.0, 470.0, 60.0, 60.0}, std::tuple{500.0, 400.0, 45.0, -10.0}}) {
         Path trail;
         for (int k = 0; k < 3; ++k) {
             const double dy = (k - 1) * r * 0.45;
