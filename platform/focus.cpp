@@ -55,25 +55,40 @@ FocusMove FocusMoveFor(std::string_view n, bool gamepad, bool shift) {
 
 void Focus::Set(GameObject& o) { current_ = o.ref(); }
 
+const FocusFields* Focus::Takes(const Engine& engine, const Screen& screen, GameObject& o, Slider** slider) {
+  if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) return nullptr;
+  const FocusFields* fields = nullptr;
+  *slider = nullptr;
+  if (Button* b = o.GetComponent<Button>(); b && b->CanPress() && b->focus.focusable) {
+    fields = &b->focus;
+  } else if (Slider* s = o.GetComponent<Slider>(); s && s->isLive() && s->focus.focusable) {
+    fields = &s->focus;
+    *slider = s;
+  } else {
+    return nullptr;
+  }
+  // What a finger could not reach at its centre lies under a panel.
+  const PointerHit hit = HitTest(engine, screen, UiRect(o, screen).center());
+  return hit.object == &o && (hit.button || hit.slider) ? fields : nullptr;
+}
+
+void Focus::Settle(const Engine& engine) {
+  if (!current_ && !covered_) return;
+  // The focused element still takes it: nothing to pick, and no list to make.
+  Slider* slider = nullptr;
+  if (GameObject* cur = current_.get(); cur && Takes(engine, screen_, *cur, &slider)) return;
+  Current(engine, screen_);
+}
+
 void Focus::Gather(const Engine& engine, const Screen& screen) {
   entries_.clear();
   for (const auto& op : engine.objects()) {
     GameObject& o = *op;
-    if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
     Entry e;
-    if (Button* b = o.GetComponent<Button>(); b && b->CanPress() && b->focus.focusable) {
-      e.fields = &b->focus;
-    } else if (Slider* s = o.GetComponent<Slider>(); s && s->isLive() && s->focus.focusable) {
-      e.fields = &s->focus;
-      e.slider = s;
-    } else {
-      continue;
-    }
+    e.fields = Takes(engine, screen, o, &e.slider);
+    if (!e.fields) continue;
     e.object = &o;
     e.rect = UiRect(o, screen);
-    // What a finger could not reach at its centre lies under a panel.
-    const PointerHit hit = HitTest(engine, screen, e.rect.center());
-    if (hit.object != &o || !(hit.button || hit.slider)) continue;
     entries_.push_back(e);
   }
   // Reading order: rows from the top, each from the left. An element belongs

@@ -58,9 +58,7 @@ class Focus {
   /// Picks the focus again if the focused element went away or under a panel,
   /// on the screen last asked about; the engine calls it after every frame.
   /// Without a focus (a live match) it costs nothing.
-  void Settle(const Engine& engine) {
-    if (current_ || covered_) Current(engine, screen_);
-  }
+  void Settle(const Engine& engine);
 
   /// A key or pad button that no reachable button lists went down. Moves the
   /// focus or steps a slider; returns the button to press for a press.
@@ -78,6 +76,8 @@ class Focus {
     Slider* slider = nullptr;
   };
   void Gather(const Engine& engine, const Screen& screen);
+  /// Whether `o` could take the focus now (what Gather asks of each element).
+  static const FocusFields* Takes(const Engine& engine, const Screen& screen, GameObject& o, Slider** slider);
   const Entry* Find(const GameObject* o) const;
   const Entry* Toward(const Entry& from, FocusMove m) const;
   const Entry* Cycle(const Entry& from, bool forward);
