@@ -290,8 +290,8 @@ void Input::Forget(const std::string& prefix) {
 }
 
 void Input::GamepadStickY(Engine& engine, std::int64_t pad, float value) {
-  // Up and down only move the focus, so the stick's y needs no source of its
-  // own beyond the d-pad's names (y grows downwards, as SDL reports it).
+  // The stick's y acts as dpup / dpdown, as its x acts as dpleft / dpright
+  // (y grows downwards, as SDL reports it); on the menus that moves the focus.
   int& dir = stickY_[pad];
   const int now = StickDirection(value, dir);
   if (now == dir) return;
