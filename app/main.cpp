@@ -3,14 +3,17 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
 #include "app/register.h"
+#include "match/game_controller.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/script.h"
@@ -65,6 +68,10 @@ int Run(const kick::Options& opt) {
     windowConfig.height = opt.height;
     windowConfig.fullscreen = opt.fullscreen;
     windowConfig.screenshotDir = opt.screenshotDir;
+    // ./play names the folder it was started from (F12 pictures only: a run
+    // given --screenshot-dir also leaves its last frame there).
+    if (const char* dir = std::getenv("KICKABOUT_SCREENSHOT_DIR"); dir && *dir && opt.screenshotDir.empty())
+      windowConfig.screenshotDir = dir;
     windowConfig.vsync = opt.vsync;
     windowConfig.onVideoStarted = [&audio] { audio.emplace(false); };
     auto window = kick::WindowBackend::Open(windowConfig, &error, &noDisplay);
@@ -82,6 +89,15 @@ int Run(const kick::Options& opt) {
   }
 
   kick::Engine& engine = engineSlot.emplace(MakeConfig(opt));
+  if (opt.headless) {
+    // A run without a window shows no result screen, so the end of a match
+    // says how it ended, from the player's side: "EndGame 2 - 1".
+    engine.log().AddListener([](std::string_view line) {
+      if (line == "EndGame")
+        std::printf("EndGame %d - %d\n", static_cast<int>(kick::GameController::number_GoalsLeft),
+                    static_cast<int>(kick::GameController::number_GoalsRight));
+    });
+  }
   kick::RegisterGameComponents(engine.registry());
   kick::RegisterDemoComponents(engine.registry());
   if (!audio) audio.emplace(opt.headless);

@@ -18,6 +18,7 @@
 #include "shell/change_scene.h"
 #include "shell/menu.h"
 #include "shell/music.h"
+#include "shell/notice.h"
 #include "shell/sound_manager.h"
 
 namespace kick {
@@ -125,6 +126,7 @@ void RegisterShell(ComponentRegistry& r) {
       .Handler("LoadValues", &SoundManager::LoadValues)
       .Handler("VolumeSlider", &SoundManager::VolumeSlider)
       .Handler("SaveVolumeButton", &SoundManager::SaveVolumeButton);
+  r.Register<Notice>().Handler("ButtonShow", &Notice::ButtonShow);
 }
 
 }  // namespace

@@ -54,6 +54,25 @@ void SkinSelection::ChooseColour(bool player, int colour) {
   engine().prefs().SetInt(player ? kPlayerSide.color : kAISide.color, colour);
 }
 
+void SkinSelection::MarkStored(bool player) {
+  GameObject* white = (player ? whitePlayer : whiteAI).get();
+  GameObject* half = (player ? halfPlayer : halfAI).get();
+  GameObject* black = (player ? blackPlayer : blackAI).get();
+  if (!white || !half || !black) return;  // a copy that only shows previews has no markers
+  const int colour = engine().prefs().GetInt(player ? kPlayerSide.color : kAISide.color, kWhite);
+  if (colour < kWhite || colour > kBlack) return;  // no colour the match would show: as authored
+  white->SetActive(colour == kWhite);
+  half->SetActive(colour == kHalf);
+  black->SetActive(colour == kBlack);
+}
+
+void SkinSelection::OnFirstFrame() {
+  // The markers open on the colour the match will use, not on the scene's
+  // authored one, so the screen never shows a choice that was not made.
+  MarkStored(true);
+  MarkStored(false);
+}
+
 void SkinSelection::ButtonWhitePlayer() { ChooseColour(true, kWhite); }
 void SkinSelection::ButtonHalfPlayer() { ChooseColour(true, kHalf); }
 void SkinSelection::ButtonBlackPlayer() { ChooseColour(true, kBlack); }

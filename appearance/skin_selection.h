@@ -41,11 +41,15 @@ class SkinSelection : public Component {
   void ButtonHalfAI();
   void ButtonBlackAI();
 
+  void OnFirstFrame() override;
   void OnFrame() override;
   void VisitFields(FieldVisitor& v) override;
 
  private:
   void ChooseColour(bool player, int colour);
+  /// Marks the side's stored colour; leaves the authored markers for a value
+  /// that is no colour.
+  void MarkStored(bool player);
 };
 
 }  // namespace kick

@@ -421,6 +421,10 @@ void Engine::Frame(float realSeconds) {
   RunFrameHooks();
   RunRoutines();
   if (removalsPending_) RunRemovals();
+  // The focus notices a panel that closed or a button that went away in this
+  // frame, not only when it is next asked, so a panel opened again later
+  // starts on its main action.
+  focus_.Settle(*this);
 }
 
 }  // namespace kick

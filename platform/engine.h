@@ -17,6 +17,7 @@
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/fields.h"
+#include "platform/focus.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -87,6 +88,9 @@ class Engine {
   Audio& audio() { return audio_; }
   AssetStore& assets() { return assets_; }
   ComponentRegistry& registry() { return registry_; }
+  /// Keyboard and gamepad focus on the UI. Asking for it settles it first (the
+  /// focused element may have gone under a panel), which the drawer does too.
+  Focus& focus() const { return focus_; }
 
   // --- the loop -----------------------------------------------------------
   /// Runs one frame of `realSeconds` real time, in this order:
@@ -198,6 +202,7 @@ class Engine {
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<SceneLoader> loader_;
+  mutable Focus focus_;
 
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::string activeScene_;

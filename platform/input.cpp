@@ -194,6 +194,8 @@ void Input::Resolve(Engine& engine) {
       if (s.claim) consider(s.claim);
     } else {
       for (const auto& r : s.targets) consider(r);
+      // A key the focus took presses the control it had focused.
+      if (s.claim) consider(s.claim);
     }
   }
   for (Want& w : wants_) {
@@ -296,6 +298,7 @@ void Input::EndSource(Source& s, bool click, const Vec2* over) {
 }
 
 void Input::PointerDown(Engine& engine, PointerId id, float nx, float ny) {
+  engine.focus().PointerUsed();
   // A pointer that went down twice without coming up (a lost event) lets go
   // of what it held first, without a click: nobody lifted a finger over it.
   if (Source* old = FindPointer(id)) EndSource(*old, false, nullptr);
@@ -366,6 +369,15 @@ void Input::SourceDown(Engine& engine, std::string_view source, std::string_view
   s.match.assign(name);
   s.gamepad = gamepad;
   FindTargets(engine, s);
+  // What no reachable button lists moves the focus, or presses the focused control.
+  const bool listed = std::any_of(s.targets.begin(), s.targets.end(), [&](const Ref<Button>& r) {
+    const Button* b = r.get();
+    return b && b->CanPress() && Reachable(engine, *b);
+  });
+  if (!listed) {
+    const bool shift = FindSource("key:left shift") || FindSource("key:right shift");
+    if (Button* b = engine.focus().Take(engine, screen_, name, gamepad, shift)) s.claim = b->ref<Button>();
+  }
   Resolve(engine);
 }
 
@@ -413,12 +425,25 @@ void Input::Forget(const std::string& prefix) {
   for (auto& s : doomed) SourceUp(nullptr, s, false);
 }
 
+void Input::GamepadStickY(Engine& engine, std::int64_t pad, float value) {
+  // The stick's y acts as dpup / dpdown, as its x acts as dpleft / dpright
+  // (y grows downwards, as SDL reports it); on the menus that moves the focus.
+  int& dir = stickY_[pad];
+  const int now = StickDirection(value, dir);
+  if (now == dir) return;
+  const std::string base = "pad:" + std::to_string(pad) + ":stick:";
+  if (dir != 0) SourceUp(&engine, base + (dir < 0 ? "dpup" : "dpdown"), true);
+  dir = now;
+  if (dir != 0) SourceDown(engine, base + (dir < 0 ? "dpup" : "dpdown"), dir < 0 ? "dpup" : "dpdown", true);
+}
+
 void Input::GamepadRemoved(std::int64_t pad) {
   // What the pad held lets go; a key or another pad still down takes over at
   // the next look, once the back end calls Refresh.
   Forget("pad:" + std::to_string(pad) + ":");
   stick_.erase(pad);
   seenState_ = ~seenState_;
+  stickY_.erase(pad);
 }
 
 void Input::CancelAll() {
@@ -426,6 +451,7 @@ void Input::CancelAll() {
   for (auto& s : sources_)
     if (s.live && s.pointer) EndSource(s, false, nullptr);
   stick_.clear();
+  stickY_.clear();
 }
 
 void Input::FocusLost(Engine& engine) {

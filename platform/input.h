@@ -23,7 +23,9 @@
 ///  - buttons of one `group` exclude each other: the newest source wins, the
 ///    others let go, and when it comes up the newest one still down presses its
 ///    button again;
-///  - losing focus clicks the buttons the scene marks for it, by the same reach.
+///  - losing focus clicks the buttons the scene marks for it, by the same reach;
+///  - a key or gamepad button that no reachable button lists goes to the
+///    keyboard and gamepad focus (platform/focus.h).
 #include <cstdint>
 #include <climits>
 #include <map>
@@ -99,6 +101,8 @@ class Input {
   void GamepadButton(Engine& engine, std::int64_t pad, std::string_view name, bool down);
   /// The left stick's horizontal position, -1..1; acts as dpleft / dpright.
   void GamepadStickX(Engine& engine, std::int64_t pad, float value);
+  /// The left stick's vertical position, -1 (up) ..1; acts as dpup / dpdown.
+  void GamepadStickY(Engine& engine, std::int64_t pad, float value);
   /// A controller went away: everything it held lets go (no click).
   void GamepadRemoved(std::int64_t pad);
 
@@ -169,7 +173,7 @@ class Input {
   std::vector<Source> sources_;
   std::uint64_t clock_ = 0;
   std::string sourceName_;
-  std::map<std::int64_t, int> stick_;
+  std::map<std::int64_t, int> stick_, stickY_;
   /// What the last look saw: the engine's change count and the held state.
   std::uint64_t seenChanges_ = ~std::uint64_t{0};
   std::uint64_t seenState_ = 0;

@@ -110,6 +110,10 @@ constexpr VerbName kVerbs[] = {
     {"screenshot", ScriptVerb::Screenshot},
     {"dump", ScriptVerb::Dump},
     {"quit", ScriptVerb::Quit},
+    {"pad", ScriptVerb::Pad},
+    {"stick", ScriptVerb::Stick},
+    {"expect-focus", ScriptVerb::ExpectFocus},
+    {"expect-value", ScriptVerb::ExpectValue},
 };
 
 /// Parses one command line; nothing on success, else what is wrong with it.
@@ -153,7 +157,8 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptStep* s) {
       s->name = words[0];
       return NumberIn(words[1], -kScriptMaxSliderValue, kScriptMaxSliderValue, "a slider value", &s->number);
     case ScriptVerb::Key:
-      if (auto e = exactly(2, "key KEY down|up")) return e;
+    case ScriptVerb::Pad:
+      if (auto e = exactly(2, s->verb == ScriptVerb::Key ? "key KEY down|up" : "pad BUTTON down|up")) return e;
       if (words[1] != "down" && words[1] != "up") return "expected down or up, got \"" + std::string(words[1]) + "\"";
       s->name = words[0];
       s->flag = words[1] == "down";
@@ -182,6 +187,18 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptStep* s) {
       s->value = text;
       return std::nullopt;
     }
+    case ScriptVerb::Stick:
+      if (auto e = exactly(2, "stick X Y")) return e;
+      if (auto e = NumberIn(words[0], -1, 1, "x", &s->number)) return e;
+      return NumberIn(words[1], -1, 1, "y", &s->number2);
+    case ScriptVerb::ExpectValue:
+      if (auto e = exactly(2, "expect-value NAME VALUE")) return e;
+      s->name = words[0];
+      return NumberIn(words[1], -kScriptMaxSliderValue, kScriptMaxSliderValue, "a slider value", &s->number);
+    case ScriptVerb::ExpectFocus:
+      if (auto e = exactly(1, "expect-focus NAME|none")) return e;
+      s->name = words[0];
+      return std::nullopt;
     case ScriptVerb::ExpectActive:
       if (auto e = exactly(2, "expect-active NAME on|off")) return e;
       if (words[1] != "on" && words[1] != "off") return "expected on or off, got \"" + std::string(words[1]) + "\"";
@@ -401,6 +418,27 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptStep& s, bool* stop
       if (s.flag) input_.KeyDown(engine_, s.name);
       else input_.KeyUp(engine_, s.name);
       return std::nullopt;
+    case ScriptVerb::Pad:
+      input_.GamepadButton(engine_, 0, s.name, s.flag);
+      return std::nullopt;
+    case ScriptVerb::Stick:
+      input_.GamepadStickX(engine_, 0, static_cast<float>(s.number));
+      input_.GamepadStickY(engine_, 0, static_cast<float>(s.number2));
+      return std::nullopt;
+    case ScriptVerb::ExpectValue: {
+      GameObject* o = find(&why);
+      if (!o) return why;
+      const Slider* sl = o->GetComponent<Slider>();
+      if (!sl) return Quoted(s.name) + " is not a slider";
+      if (std::fabs(sl->value() - s.number) <= 1e-4) return std::nullopt;
+      return Quoted(s.name) + " holds " + std::to_string(sl->value());
+    }
+    case ScriptVerb::ExpectFocus: {
+      const GameObject* f = engine_.focus().Current(engine_, input_.screen());
+      const std::string shown = f ? f->name() : "none";
+      if (shown == s.name) return std::nullopt;
+      return "the focus is on " + Quoted(shown);
+    }
     case ScriptVerb::Touch: {
       // Script fingers are a touch device of their own, so they never clash
       // with a real finger while a windowed script runs.

@@ -10,18 +10,22 @@
 ///   press NAME / release NAME
 ///   slide NAME VALUE        set a slider's value as a drag would (handlers run)
 ///   key KEY down|up         an SDL key name ("Space", "Left", "A")
+///   pad BUTTON down|up      a game-controller button of pad 0 ("a", "dpdown", "back")
+///   stick X Y               pad 0's left stick, -1..1 each, y down
 ///   touch FINGER down|move|up X Y   window fractions 0..1, y down
 ///   expect-scene NAME       expect-text NAME TEXT   expect-active NAME on|off
 ///   expect-sprite NAME PATH the picture an object shows: its UI image's sprite,
 ///                           else its world sprite's ("sprites/flags/spain.svg")
 ///   expect-log TEXT         a log line written so far equals TEXT
+///   expect-focus NAME|none  the object the keyboard and gamepad focus is on
+///   expect-value NAME VALUE a slider's value, within 0.0001
 ///   set-pref KEY int|float VALUE
 ///   screenshot FILE         a PNG under the screenshot folder
 ///   dump                    one line of JSON describing the scene (docs/dump-format.md)
 ///   quit
 /// Scene names, texts and log lines run to the end of the line. Numbers out of
 /// their range (below) make the line a parse error, so nothing runs:
-///   wait 0..3600 s, frames 0..1000000, FINGER 0..63, touch X Y 0..1,
+///   wait 0..3600 s, frames 0..1000000, FINGER 0..63, touch X Y 0..1, stick X Y -1..1,
 ///   slide -1e6..1e6 (the slider then holds the value within its own range),
 ///   set-pref int: 32-bit, float: within a 32-bit float's range.
 #include <cstdint>
@@ -46,6 +50,7 @@ inline constexpr double kScriptMaxSliderValue = 1e6;
 enum class ScriptVerb {
   Wait, Frames, Click, Press, Release, Slide, Key, Touch,
   ExpectScene, ExpectText, ExpectActive, ExpectSprite, ExpectLog, SetPref, Screenshot, Dump, Quit,
+  Pad, Stick, ExpectFocus, ExpectValue,
 };
 
 enum class TouchPhase { Down, Move, Up };

@@ -59,6 +59,7 @@ void Button::VisitFields(FieldVisitor& v) {
   v.Field("pressOnFocusLoss", pressOnFocusLoss);
   v.Field("group", group);
   v.Field("hitMargin", hitMargin);
+  focus.Visit(v);
 }
 
 std::optional<FieldProblem> Button::CheckFields() const {
@@ -76,6 +77,8 @@ void Slider::VisitFields(FieldVisitor& v) {
   v.Field("track", track);
   v.Field("fill", fill);
   v.Field("knob", knob);
+  v.Field("step", step);
+  focus.Visit(v);
 }
 
 void Slider::Attach() {

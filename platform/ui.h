@@ -9,6 +9,7 @@
 
 #include "platform/component.h"
 #include "platform/fields.h"
+#include "platform/focus.h"
 #include "platform/handle.h"
 #include "platform/layout.h"
 #include "platform/math.h"
@@ -119,6 +120,8 @@ class Button : public Component {
   Vec2 hitMargin{0, 0};
   /// Where pointers find the button, given its UI rectangle.
   Rect HitRect(const Rect& uiRect) const { return uiRect.Grown(hitMargin.x, hitMargin.y); }
+  /// Keyboard and gamepad focus (platform/focus.h).
+  FocusFields focus;
 
   /// One more pointer holds the button. Ignored when it cannot be pressed.
   void Press();
@@ -150,6 +153,9 @@ class Slider : public Component {
   bool wholeNumbers = false;
   std::vector<HandlerBinding> onValueChanged;
   Sprite track, fill, knob;
+  /// How far one key or d-pad press moves a focused slider; 0: a tenth of the range.
+  float step = 0;
+  FocusFields focus;
 
   float value() const { return value_; }
   /// Clamps, and raises the value-changed handlers when the value changes.

@@ -52,6 +52,10 @@ Routine Menu::WaitLoadingMenu() {
   SetActive(panelLoading, false);
   co_await Wait(kTransitGoes);
   SetActive(panelTransit, false);
+  // The loading screen is shown once a run: the game has nothing to load, and
+  // every later entry into the menu (each Back, the settings panel's reload)
+  // would otherwise keep the player waiting six seconds again.
+  isLoading = true;
 }
 
 Routine Menu::Loading() {

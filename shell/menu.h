@@ -2,7 +2,8 @@
 /// The main menu's loading screen: a spinning image and a counter to 100 over the
 /// menu, then a transit panel, uncovering the menu six seconds after it opened.
 /// It runs on scaled time and measures no real loading: the scene is whole when
-/// it starts. It runs on every entry into the menu.
+/// it starts. It runs on the first entry into the menu of a run; later entries
+/// find the menu uncovered at once.
 #include <cstdint>
 #include <string_view>
 
@@ -23,8 +24,8 @@ class Menu : public Component {
  public:
   /// The newest menu; nothing reads it.
   static Ref<Menu> instance;
-  /// Nothing sets it, so the sequence runs on every entry; when set, the menu
-  /// opens at once.
+  /// Set when the first loading sequence of the run has ended; from then on the
+  /// menu opens at once.
   static bool isLoading;
   Ref<GameObject> panelLoading;
   Ref<GameObject> panelTransit;

@@ -23,8 +23,17 @@ void SoundManager::LoadValues() {
 void SoundManager::VolumeSlider(float volumes) { slidervalues = volumes; }
 
 void SoundManager::SaveVolumeButton() {
-  if (Slider* s = volumeSlider.get()) engine().prefs().SetFloat(kVolumeKey, s->value());
-  LoadValues();
+  Slider* s = volumeSlider.get();
+  if (!s) {
+    LoadValues();
+    return;
+  }
+  // The value goes one way, from the slider to the store and the mixer: the
+  // slider already shows what was stored, so it is not set again (which would
+  // raise its value-changed handler a second time).
+  const float v = s->value();
+  engine().prefs().SetFloat(kVolumeKey, v);
+  engine().audio().SetMasterVolume(v);
 }
 
 }  // namespace kick

@@ -533,6 +533,8 @@ bool WindowBackend::Handle(Engine& engine, const SDL_Event& e) {
     case SDL_CONTROLLERAXISMOTION:
       if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
         input_.GamepadStickX(engine, e.caxis.which, static_cast<float>(e.caxis.value) / 32767.0f);
+      else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+        input_.GamepadStickY(engine, e.caxis.which, static_cast<float>(e.caxis.value) / 32767.0f);
       break;
     default:
       break;

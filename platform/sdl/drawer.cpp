@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -1032,6 +1033,23 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
         DrawText(screen, *tx, v.rect, v.shade, v.alpha);
       }
     }
+  }
+
+  // The keyboard and gamepad focus: a white frame with a dark edge around the
+  // focused element as drawn (pressed, it shrinks with it). It is never under a
+  // panel, so it goes over everything.
+  const GameObject* focused = engine.focus().shown() ? engine.focus().Current(engine, screen) : nullptr;
+  for (const auto& [o, v] : drawn) {
+    if (o != focused) continue;
+    const float k = o->GetComponent<Slider>() ? v.rect.h * 0.65f : 0;  // round a slider's knob at either end
+    for (const auto& [grow, width, color] : {std::tuple{4.0f, 11.0f, Color{8, 12, 28, 255}}, {4.0f, 7.0f, Color{}}}) {
+      const Rect r = v.rect.Grown(grow + k, grow + k * 0.25f);
+      Blit(screen, nullptr, nullptr, {r.x - width, r.y - width, r.w + 2 * width, width}, 0, color, false);
+      Blit(screen, nullptr, nullptr, {r.x - width, r.y + r.h, r.w + 2 * width, width}, 0, color, false);
+      Blit(screen, nullptr, nullptr, {r.x - width, r.y, width, r.h}, 0, color, false);
+      Blit(screen, nullptr, nullptr, {r.x + r.w, r.y, width, r.h}, 0, color, false);
+    }
+    break;
   }
 }
 

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
+
 #include "platform/assets.h"
 #include "platform/log.h"
 
@@ -182,6 +186,24 @@ void MixerAudio::Resume() {
 
 namespace {
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+/// ALSA writes every step of a failed search for a sound card to standard
+/// error (eight lines on a machine without one) before SDL gets to say that
+/// there is none. SDL loads the same libasound, so a quiet error handler set
+/// here applies to it; the one line the game logs says why there is no sound.
+void QuietenAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;  // no ALSA, so nothing to quieten; the library stays loaded otherwise
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsa);
+}
+#else
+void QuietenAlsa() {}
+#endif
+
 /// Opens SDL's audio and the mixer's device; the reason when there is none,
 /// else empty; `started` says SDL's audio was started here and is to be
 /// stopped again when there is no device. Touches nothing of the game's, so
@@ -189,6 +211,7 @@ namespace {
 std::string OpenDevice(bool headless, bool* started) {
   *started = false;
   if (headless) return "headless run";
+  QuietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
   *started = true;
   const char* driver = SDL_GetCurrentAudioDriver();

@@ -111,14 +111,18 @@ TEST(ColourButtons, SetTheirSidesThreeMarkersAndStoreTheColourEvenWhenPressedAga
     SCOPED_TRACE(r.handler);
     Looks looks;
     looks.Open();
+    // The other side keeps what it showed when the screen opened.
+    std::array<bool, 6> opened{};
+    for (std::size_t i = 0; i < 6; ++i) opened[i] = On(looks, kAuthoredMarkers[i].first);
     for (int press = 0; press < 2; ++press) {
       looks.Press(r.handler);
       looks.e->Frame(1.0f / 60.0f);
       EXPECT_EQ(looks.prefs().GetInt(r.key, -1), r.stored) << "press " << press + 1;
       for (int i = 0; i < 6; ++i) {
-        const auto& [marker, authored] = kAuthoredMarkers[static_cast<std::size_t>(i)];
+        const char* marker = kAuthoredMarkers[static_cast<std::size_t>(i)].first;
         const bool ownSide = (i < 3) == r.player;
-        EXPECT_EQ(On(looks, marker), ownSide ? r.markers[static_cast<std::size_t>(i % 3)] : authored) << marker;
+        EXPECT_EQ(On(looks, marker), ownSide ? r.markers[static_cast<std::size_t>(i % 3)] : opened[static_cast<std::size_t>(i)])
+            << marker;
       }
       // The colour button writes its one key and nothing else.
       ExpectNoKeyBut(looks.prefs(), r.key);
@@ -126,14 +130,39 @@ TEST(ColourButtons, SetTheirSidesThreeMarkersAndStoreTheColourEvenWhenPressedAga
   }
 }
 
-TEST(ColourButtons, MarkersOpenAsAuthoredWhateverTheStoreHolds_AndFollowEachPress) {
+TEST(ColourButtons, MarkersOpenOnTheStoredColour_AndFollowEachPress) {
+  // The authored markers (white and black on for the player, half for the
+  // computer) show only where the store holds no colour the match would use.
+  struct Row {
+    std::optional<std::int32_t> stored;
+    std::array<bool, 3> player, ai;  // white, half, black
+  };
+  const Row rows[] = {
+      {{}, {true, false, false}, {true, false, false}},  // absent reads as 1: white
+      {1, {true, false, false}, {true, false, false}},
+      {2, {false, true, false}, {false, true, false}},
+      {3, {false, false, true}, {false, false, true}},
+      {0, {true, false, true}, {false, true, false}},
+      {4, {true, false, true}, {false, true, false}},
+      {kMin, {true, false, true}, {false, true, false}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.stored ? std::to_string(*r.stored) : "absent");
+    Looks looks;
+    if (r.stored) {
+      looks.Store(kPlayerSide, {.color = *r.stored});
+      looks.Store(kAISide, {.color = *r.stored});
+    }
+    looks.Open();
+    for (std::size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(On(looks, kAuthoredMarkers[i].first), i < 3 ? r.player[i] : r.ai[i - 3]) << kAuthoredMarkers[i].first;
+    EXPECT_EQ(looks.prefs().HasKey("skinColor"), r.stored.has_value()) << "opening stores nothing";
+  }
+
   Looks looks;
   looks.Store(kPlayerSide, {.color = 2});
   looks.Store(kAISide, {.color = 1});
   looks.Open();
-  looks.e->Frame(1.0f / 60.0f);
-  for (const auto& [marker, authored] : kAuthoredMarkers) EXPECT_EQ(On(looks, marker), authored) << marker;
-
   looks.Press("ButtonHalfAI");
   looks.Press("ButtonBlackAI");
   EXPECT_FALSE(On(looks, "MWhiteAI"));
@@ -141,9 +170,9 @@ TEST(ColourButtons, MarkersOpenAsAuthoredWhateverTheStoreHolds_AndFollowEachPres
   EXPECT_TRUE(On(looks, "MBlackAI"));
   EXPECT_EQ(looks.prefs().GetInt("skinColorAI", -1), 3);
   EXPECT_EQ(looks.prefs().GetInt("skinColor", -1), 2);
-  EXPECT_TRUE(On(looks, "MWhitePlayer"));
-  EXPECT_FALSE(On(looks, "MHalfPlayer"));
-  EXPECT_TRUE(On(looks, "MBlackPlayer"));
+  EXPECT_FALSE(On(looks, "MWhitePlayer"));
+  EXPECT_TRUE(On(looks, "MHalfPlayer"));
+  EXPECT_FALSE(On(looks, "MBlackPlayer"));
 }
 
 TEST(SelectionRecord, ChoicesMadeOnTheScreensAreThereAfterTheGameStartsAgain) {

@@ -33,7 +33,7 @@ TEST(Tutorial, StatesThePushTimesTheMatchUses) {
   const std::string theirs = engine.Find("RulePushed")->GetComponent<Text>()->text();
   EXPECT_NE(yours.find(Seconds(playerDelay) + " second"), std::string::npos) << yours;
   EXPECT_NE(theirs.find(Seconds(thrown) + " second"), std::string::npos) << theirs;
-  EXPECT_NE(theirs.find("recharges in " + Seconds(recharge)), std::string::npos) << theirs;
+  EXPECT_NE(theirs.find(Seconds(recharge) + " seconds to push again"), std::string::npos) << theirs;
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(DrawTest, TextSitsCentredInItsRectangleAndPressedButtonsLookPressed) {
     {"name": "Box", "ui": {"anchor": [0, 0], "pivot": [0, 0], "offset": [100, 100], "size": [800, 200]},
      "text": {"text": "HELLO", "size": 120, "bold": true, "color": [255, 255, 255]}},
     {"name": "Go", "ui": {"anchor": [1, 0], "pivot": [1, 0], "offset": [-100, 100], "size": [400, 200]},
-     "image": {"color": [200, 200, 200]}, "button": {}}
+     "image": {"color": [200, 200, 200]}, "button": {"focusable": false}}
   ]})");
   HeadlessBackend backend(60);
   Picture p = Shot(backend);
@@ -186,6 +186,33 @@ TEST_F(DrawTest, TextSitsCentredInItsRectangleAndPressedButtonsLookPressed) {
   EXPECT_LT(down.r, up.r) << "a pressed button darkens";
   EXPECT_TRUE(Near(edge, 200, 200, 200));
   EXPECT_TRUE(Near(p.At(1920 - 495, 1080 - 200), 0, 0, 0)) << "and shrinks a little";
+}
+
+TEST_F(DrawTest, TheFocusedButtonWearsAFrameThatFollowsTheFocusAndGoesWhenAFingerTaps) {
+  f.Load("Shot", R"({"objects": [
+    {"name": "A", "ui": {"offset": [-400, 0], "size": [300, 200]}, "image": {"color": [40, 40, 200]},
+     "button": {"focusFirst": true}},
+    {"name": "B", "ui": {"offset": [400, 0], "size": [300, 200]}, "image": {"color": [40, 40, 200]}, "button": {}}
+  ]})");
+  HeadlessBackend backend(60);
+  // Just outside each button's left edge (A: x 410..710, B: 1210..1510; y 440..640).
+  const auto frameAt = [](const Picture& p, int x) { return Near(p.At(x, 540), 255, 255, 255); };
+  Picture p = Shot(backend);
+  ASSERT_TRUE(p.s);
+  EXPECT_TRUE(frameAt(p, 410 - 8)) << "the screen starts on its main action";
+  EXPECT_FALSE(frameAt(p, 1210 - 8));
+  EXPECT_TRUE(Near(p.At(560, 540), 40, 40, 200)) << "the button itself is drawn as it is";
+
+  backend.input().KeyDown(*f.engine, "Right");
+  backend.input().KeyUp(*f.engine, "Right");
+  p = Shot(backend, "moved.png");
+  EXPECT_FALSE(frameAt(p, 410 - 8));
+  EXPECT_TRUE(frameAt(p, 1210 - 8)) << "the frame goes with the focus";
+
+  backend.input().PointerDown(*f.engine, {kMouseDevice, 0}, 0.01f, 0.01f);
+  backend.input().PointerUp(*f.engine, {kMouseDevice, 0}, 0.01f, 0.01f);
+  p = Shot(backend, "tapped.png");
+  EXPECT_FALSE(frameAt(p, 1210 - 8)) << "a player who taps sees no frame";
 }
 
 TEST_F(DrawTest, ASpriteThatCannotLoadIsLoggedOnceAndDrawsNothing) {

@@ -98,6 +98,36 @@ TEST_F(PlayScript, TheFirstBuildSaysWhyItTakesAWhile) {
   EXPECT_EQ(r.output, "play: building the game (the first time takes about a minute)\ngame: --scene Game\n");
 }
 
+TEST_F(PlayScript, PicturesLandWhereItWasStartedAndNeverInTheCheckout) {
+  Executable(dir.Write("build/kickabout", "#!/bin/sh\necho \"shots: $KICKABOUT_SCREENSHOT_DIR in: $(pwd -P)\"\n"));
+  const test::ScratchDir elsewhere;  // beside the checkout, not in it
+  const fs::path outside = elsewhere.path() / "here";
+  fs::create_directories(outside);
+  const fs::path home = elsewhere.path() / "home";
+  fs::create_directories(home);
+  auto run = [&](const fs::path& from) {
+    const std::string command = "cd " + Quoted(from) + " && env -u KICKABOUT_BUILD_DIR -u KICKABOUT_SCREENSHOT_DIR HOME=" +
+                                Quoted(home) + " PATH=" + Quoted(dir.path() / "bin") + ":\"$PATH\" " +
+                                Quoted(dir.path() / "play") + " 2>&1";
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    return out;
+  };
+  const std::string there = fs::canonical(outside).string();
+  EXPECT_EQ(run(outside), "shots: " + there + " in: " + there + "\n")
+      << "the game runs in the folder it was started from, and its pictures go there";
+  const std::string pictures = (fs::canonical(home) / "Pictures").string();
+  // Started inside the checkout (xdg-user-dir, where installed, may name
+  // another pictures folder; this home has none configured).
+  const std::string inside = run(dir.path() / "scripts");
+  EXPECT_EQ(inside, "shots: " + pictures + " in: " + fs::canonical(dir.path() / "scripts").string() + "\n");
+  EXPECT_TRUE(fs::is_directory(home / "Pictures"));
+}
+
 TEST_F(PlayScript, AFailingBuildShowsAllItsOutputAndDoesNotStartTheGame) {
   struct Case {
     const char* fail;

@@ -164,13 +164,16 @@ TEST(MenuSettings, OpensAfterTheDelayAndClosingReloadsTheMenuUnderTheSameMusic) 
   EXPECT_EQ(reloaded, closed + WaitFrames(0.5) + 1);
   EXPECT_FALSE(oldNav);
 
-  // A fresh menu: the loading screen from the start, the counter from its scene value.
-  EXPECT_TRUE(w.Active("PanelLoading"));
+  // A fresh menu, the second entry of the run: uncovered in its first frame,
+  // with neither routine started, so the counter keeps its scene value.
+  EXPECT_FALSE(w.Active("PanelLoading"));
   EXPECT_FALSE(w.Active("PanelTransit"));
   EXPECT_FALSE(w.Active("PanelSettings"));
   EXPECT_EQ(MenuOf(w).txt_loading_number, 3);
   EXPECT_EQ(w.Label("Counter"), "3");
-  EXPECT_EQ(w.FrameWhen([&] { return w.Active("PanelTransit"); }, 4), reloaded + WaitFrames(3.0));
+  EXPECT_EQ(w.FrameWhen([&] { return w.Active("PanelTransit") || w.Active("PanelLoading"); }, 4), -1)
+      << "no panel covers the menu again";
+  EXPECT_EQ(MenuOf(w).txt_loading_number, 3);
 
   // The music kept playing through the reload: one keeper, the same one, one start.
   RunSeconds(w.engine(), 5);

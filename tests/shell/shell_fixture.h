@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/audio.h"
+#include "shell/menu.h"
 #include "tests/match/match_fixture.h"
 
 namespace kick::test {
@@ -66,6 +67,8 @@ struct ShellWorld : SmallScene {
   RecordingAudio* audio = nullptr;
 
   ShellWorld() {
+    // Each world is a run of its own: the menu's loading screen has not been shown.
+    Menu::isLoading = false;
     auto device = std::make_unique<RecordingAudio>();
     audio = device.get();
     engine().audio().SetDevice(std::move(device));

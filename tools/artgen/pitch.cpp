@@ -194,7 +194,9 @@ Svg goal(bool right_side, GoalPart part) {
 }
 
 Svg stands() {
-    constexpr double W = 1920;
+    // As wide as the pitch (28.5 units at 5.8 high), so the crowd reaches the
+    // window's edges on a 21:9 screen too instead of ending in the sky's walls.
+    constexpr double W = 2457;
     constexpr double H = 500;
     Svg svg(W, H);
     const std::string wall = svg.linear(0, 0, 0, 1,
@@ -277,16 +279,19 @@ Svg stands() {
     const char* words[] = {"KICKABOUT", "GOAL!", "SUPER CUP", "PLAY ON", "KICKABOUT", "TOP BINS", "FAIR PLAY", "GOAL!"};
     const Rgb boards[] = {Rgb::hex(0x1565c0), Rgb::hex(0xe53935), Rgb::hex(0x2e7d32), Rgb::hex(0xf9a825),
                           Rgb::hex(0x6a1b9a), Rgb::hex(0x00838f), Rgb::hex(0xd84315), Rgb::hex(0x283593)};
-    const double boardW = W / 8;
-    for (int k = 0; k < 8; ++k) {
-        const double x = k * boardW;
-        const std::string paint = svg.linear(0, 0, 0, 1,
-                                             {{0, boards[k].lighter(0.25)}, {1, boards[k].darker(0.2)}});
+    // Boards of the width they had on the narrower stands, centred, so the
+    // middle of the picture looks as it did.
+    constexpr double boardW = 240;
+    constexpr int kBoards = 11;
+    for (int k = 0; k < kBoards; ++k) {
+        const double x = (W - kBoards * boardW) / 2 + k * boardW;
+        const Rgb board = boards[(k + 5) % 8];
+        const std::string paint = svg.linear(0, 0, 0, 1, {{0, board.lighter(0.25)}, {1, board.darker(0.2)}});
         svg.rect(x + 3, adTop, boardW - 6, H - adTop - 6, fillStroke(paint, kInk.str(), 2), 4);
         TextStyle ts;
         ts.outline_width = 0.8;
         ts.depth = 0.6;
-        drawText(svg, words[k], x + 22, adTop + 10, boardW - 44, H - adTop - 26, ts);
+        drawText(svg, words[(k + 5) % 8], x + 22, adTop + 10, boardW - 44, H - adTop - 26, ts);
     }
     svg.rect(0, H - 6, W, 6, fill(Rgb::hex(0x0a0c12)));
     return svg;

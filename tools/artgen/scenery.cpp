@@ -289,9 +289,12 @@ Svg menuBackground() {
     const Pt c{W / 2, 430};
     Path rays;
     constexpr int kRays = 28;
+    // Turned half a ray, so that no ray's edge runs along the horizontal: the
+    // lit ray right of the centre and the one left of it would meet there as
+    // one hard line across the whole picture.
     for (int i = 0; i < kRays; i += 2) {
-        const double a0 = 2 * kPi * i / kRays;
-        const double a1 = 2 * kPi * (i + 1) / kRays;
+        const double a0 = 2 * kPi * (i + 0.5) / kRays;
+        const double a1 = 2 * kPi * (i + 1.5) / kRays;
         rays.poly({c, {c.x + 2400 * std::cos(a0), c.y + 2400 * std::sin(a0)},
                    {c.x + 2400 * std::cos(a1), c.y + 2400 * std::sin(a1)}});
     }
@@ -316,8 +319,11 @@ Svg menuBackground() {
         bands.poly({at(k / 10.0, horizon), at((k + 1) / 10.0, horizon), at((k + 1) / 10.0, H), at(k / 10.0, H)});
     }
     svg.path(bands, fill(Rgb{255, 255, 255}, 0.07));
-    svg.polygon({{-400, H}, {W + 400, H}, {W * 0.78, horizon}, {W * 0.22, horizon}},
-                stroke(Rgb{255, 255, 255}, 8, 0.85));
+    // The outline is open at the bottom, so no white line runs along the
+    // picture's lower border.
+    Path outline;
+    outline.M(-400, H).L(W * 0.22, horizon).L(W * 0.78, horizon).L(W + 400, H);
+    svg.path(outline, stroke(Rgb{255, 255, 255}, 8, 0.85));
     svg.line(W / 2, horizon, W / 2, H, stroke(Rgb{255, 255, 255}, 7, 0.85));
     svg.ellipse(W / 2, 900, 330, 95, stroke(Rgb{255, 255, 255}, 7, 0.85));
     svg.rect(0, horizon - 30, W, 30, fill(svg.linear(0, 0, 0, 1, {{0, Rgb::hex(0x24149a), 0.0}, {1, Rgb::hex(0x1a0f70), 0.8}})));
@@ -329,8 +335,11 @@ Svg menuBackground() {
         sparks.poly(starPoints(rng.range(0, W), rng.range(0, horizon - 40), rng.range(4, 11), 1.6, 4));
     }
     svg.path(sparks, fill(Rgb{255, 255, 255}, 0.7));
-    for (const auto& [x, y, r, spin] : {std::tuple{240.0, 820.0, 120.0, 20.0}, std::tuple{1700.0, 860.0, 150.0, -35.0},
-                                         std::tuple{1530.0, 210.0, 60.0, 60.0}, std::tuple{330.0, 300.0, 45.0, -10.0}}) {
+    // The balls keep clear of the result screen's side panels (4.8 x 6.3 units
+    // at +-5.2 on this picture drawn 23.7 units wide), or lie wholly behind
+    // them and behind the other screens' panels: none peeks out at a corner.
+    for (const auto& [x, y, r, spin] : {std::tuple{210.0, 850.0, 120.0, 20.0}, std::tuple{1740.0, 880.0, 150.0, -35.0},
+                                         std::tuple{1400.0, 470.0, 60.0, 60.0}, std::tuple{500.0, 400.0, 45.0, -10.0}}) {
         Path trail;
         for (int k = 0; k < 3; ++k) {
             const double dy = (k - 1) * r * 0.45;
@@ -393,9 +402,12 @@ Svg celebration() {
     // Rays
     Path rays;
     constexpr int kRays = 32;
+    // Turned half a ray, so that no ray's edge runs along the horizontal: the
+    // lit ray right of the centre and the one left of it would meet there as
+    // one hard line across the whole picture.
     for (int i = 0; i < kRays; i += 2) {
-        const double a0 = 2 * kPi * i / kRays;
-        const double a1 = 2 * kPi * (i + 1) / kRays;
+        const double a0 = 2 * kPi * (i + 0.5) / kRays;
+        const double a1 = 2 * kPi * (i + 1.5) / kRays;
         rays.poly({c, {c.x + 400 * std::cos(a0), c.y + 150 * std::sin(a0)},
                    {c.x + 400 * std::cos(a1), c.y + 150 * std::sin(a1)}});
     }
