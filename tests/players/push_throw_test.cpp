@@ -20,7 +20,10 @@ constexpr double kThrowWindow = 0.5;
 constexpr float kThrowGain = 1;
 
 enum class Pusher { Computer, Person };
-enum class Approach { Standing, RunningIn, InTheAir, JumpingIn };
+// In the air: rising from a jump, rising while running in, or coming down at
+// the speed a jump lands with while running in (a push zone that re-arms as
+// the character drops into it throws it then).
+enum class Approach { Standing, RunningIn, InTheAir, JumpingIn, Landing };
 
 struct ThrowCase {
   const char* name;
@@ -53,8 +56,10 @@ TEST_P(PushThrow, PutsAtLeastAUnitMoreBetweenThemWithinHalfASecond) {
   const float y = m.ground();
   const float run = m.player().speed * Time::kFixedStep;
   const float aiRun = m.ai().speed * Time::kFixedStep;
-  const bool inAir = c.approach == Approach::InTheAir || c.approach == Approach::JumpingIn;
-  const bool comingIn = c.approach == Approach::RunningIn || c.approach == Approach::JumpingIn;
+  const bool inAir = c.approach == Approach::InTheAir || c.approach == Approach::JumpingIn ||
+                     c.approach == Approach::Landing;
+  const bool comingIn = c.approach != Approach::Standing && c.approach != Approach::InTheAir;
+  const bool landing = c.approach == Approach::Landing;
   GameObject& pushed = c.pusher == Pusher::Computer ? m.person() : m.computer();
   GameObject& pusher = c.pusher == Pusher::Computer ? m.computer() : m.person();
 
@@ -68,7 +73,8 @@ TEST_P(PushThrow, PutsAtLeastAUnitMoreBetweenThemWithinHalfASecond) {
       m.Put(m.person(), {-1, y}, {0, 0});
       m.player().Move(1);
     } else {
-      m.Put(m.person(), {2 - (comingIn ? 1.6f : 0.9f), y + 1.1f}, {comingIn ? run : 0, 3});
+      m.Put(m.person(), {2 - (comingIn && !landing ? 1.6f : 0.9f), y + (landing ? 1.3f : 1.1f)},
+            {comingIn ? run : 0, landing ? -16 : 3});
       if (comingIn) m.player().Move(1);
     }
     pushFrame = m.FrameWhen([&] { return m.hurts() == 1; }, 1);
@@ -85,7 +91,8 @@ TEST_P(PushThrow, PutsAtLeastAUnitMoreBetweenThemWithinHalfASecond) {
       if (c.approach == Approach::Standing)
         m.Put(m.computer(), {0, y}, {0, 0});
       else
-        m.Put(m.computer(), {comingIn ? 0.6f : 0, y + 1.1f}, {comingIn ? -aiRun : 0, 3});
+        m.Put(m.computer(), {comingIn && !landing ? 0.6f : 0, y + (landing ? 1.3f : 1.1f)},
+              {comingIn ? -aiRun : 0, landing ? -14 : 3});
     }
     // Pushes as soon as it may.
     pushFrame = m.FrameWhen(
@@ -112,10 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ThrowCase{"ComputerPushesRunningPerson", Pusher::Computer, Approach::RunningIn},
                       ThrowCase{"ComputerPushesPersonInTheAir", Pusher::Computer, Approach::InTheAir},
                       ThrowCase{"ComputerPushesPersonJumpingIn", Pusher::Computer, Approach::JumpingIn},
+                      ThrowCase{"ComputerPushesPersonLandingIn", Pusher::Computer, Approach::Landing},
                       ThrowCase{"PersonPushesStandingComputer", Pusher::Person, Approach::Standing},
                       ThrowCase{"PersonPushesChargingComputer", Pusher::Person, Approach::RunningIn},
                       ThrowCase{"PersonPushesComputerInTheAir", Pusher::Person, Approach::InTheAir},
-                      ThrowCase{"PersonPushesComputerJumpingIn", Pusher::Person, Approach::JumpingIn}),
+                      ThrowCase{"PersonPushesComputerJumpingIn", Pusher::Person, Approach::JumpingIn},
+                      ThrowCase{"PersonPushesComputerLandingIn", Pusher::Person, Approach::Landing}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

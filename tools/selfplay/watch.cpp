@@ -64,8 +64,8 @@ void MatchWatch::Observe(double dt, bool live, const std::array<Piece, kWhoCount
   if (anyOff) out_.offPitchSeconds += dt;
 
   auto onAnyRoof = [&](const Piece& p) { return OnRoof(p, roofs_[0]) || OnRoof(p, roofs_[1]); };
-  auto linger = [&](Spell& s, bool on, int& count, const char* what, Vec2 at) {
-    if (s.Step(on, dt, kLingerSeconds)) {
+  auto linger = [&](Spell& s, bool on, int& count, const char* what, Vec2 at, double limit = kLingerSeconds) {
+    if (s.Step(on, dt, limit)) {
       ++count;
       Note(what, at);
     }
@@ -73,13 +73,24 @@ void MatchWatch::Observe(double dt, bool live, const std::array<Piece, kWhoCount
   const Piece& person = pieces[kPerson];
   const Piece& computer = pieces[kComputer];
   linger(ballBar_, onAnyRoof(ball), out_.ballOnBar, "ball on a crossbar", ball.at);
-  linger(personBar_, onAnyRoof(person), out_.characterOnBar, "person on a crossbar", person.at);
-  linger(computerBar_, onAnyRoof(computer), out_.characterOnBar, "computer on a crossbar", computer.at);
+  linger(personBar_, onAnyRoof(person), out_.characterOnBar, "person on a crossbar", person.at, kPerchSeconds);
+  linger(computerBar_, onAnyRoof(computer), out_.characterOnBar, "computer on a crossbar", computer.at,
+         kPerchSeconds);
   linger(ballHead_, OnTopOf(ball, person) || OnTopOf(ball, computer), out_.ballOnHead, "ball on a head", ball.at);
   linger(personOnComputer_, OnTopOf(person, computer), out_.characterOnHead, "person on the computer's head",
-         person.at);
+         person.at, kPerchSeconds);
   linger(computerOnPerson_, OnTopOf(computer, person), out_.characterOnHead, "computer on the person's head",
-         computer.at);
+         computer.at, kPerchSeconds);
+
+  // Side by side the two bodies keep a body's width apart; closer than half of
+  // it, at much the same height, one has walked into the other.
+  const bool inside = std::fabs(person.at.x - computer.at.x) < person.half.x + computer.half.x - 0.4f &&
+                      std::fabs(person.at.y - computer.at.y) < person.half.y;
+  if (inside && !inside_) {
+    ++out_.walkThroughs;
+    Note("walked into the other character", person.at);
+  }
+  inside_ = inside;
 
   if (!live) {
     // Goal pauses and the end do not count: the stopwatch starts again at kickoff.
