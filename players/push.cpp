@@ -2,6 +2,7 @@
 
 #include "match/game_controller.h"
 #include "match/scene_lookup.h"
+#include "match/tuning.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -11,7 +12,7 @@ namespace kick {
 
 namespace {
 
-constexpr Vec2 kThrowForce{-20000, 20000};
+using tuning::kThrowForce;
 
 Collider& ZoneCollider(const Ref<GameObject>& zone) {
   Collider* c = zone->GetComponent<Collider>();

@@ -10,6 +10,7 @@
 
 #include "app/register.h"
 #include "match/game_controller.h"
+#include "match/tuning.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/layout.h"
@@ -231,7 +232,7 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
     if (foe.velocity().y > 10 && foeVyBefore < 5) ++rep.computerJumps;
     // A header clears the ball's velocity and sends it off with one fixed force,
     // so it leaves with the same velocity every time, whatever came before.
-    const Vec2 headed = Vec2(1000, 500) * (Time::kFixedStep / ballMass);
+    const Vec2 headed = tuning::kHeaderForce * (Time::kFixedStep / ballMass);
     const Vec2 nowVel = ball.velocity();
     if (std::fabs(nowVel.x - headed.x) < 0.03f * headed.x && std::fabs(nowVel.y - headed.y) < 0.6f &&
         (ballVelBefore - nowVel).Length() > 0.5f) {
