@@ -185,7 +185,7 @@ void Summarise(const std::vector<MatchReport>& reps, const std::string& policy) 
   std::printf("left the pitch           ball %d, person %d, computer %d\n", offBall, offPerson, offComputer);
   std::printf("on a roof                ball over 3 s %d, character over 1 s %d\n", ballBar, charBar);
   std::printf("on a head                ball over 3 s %d, character over 1 s %d\n", ballHead, charHead);
-  std::printf("walked into each other   %d\n", walkThroughs);
+  std::printf("went through each other  %d\n", walkThroughs);
   if (throws > 0)
     std::printf("push throws              %d away from the walls, %d of them under 1 unit in 0.5 s (least %.2f); %d into a wall\n",
                 throws, shortThrows, leastThrow, throwsAtWall);

@@ -72,25 +72,33 @@ void MatchWatch::Observe(double dt, bool live, const std::array<Piece, kWhoCount
   };
   const Piece& person = pieces[kPerson];
   const Piece& computer = pieces[kComputer];
-  linger(ballBar_, onAnyRoof(ball), out_.ballOnBar, "ball on a crossbar", ball.at);
+  // The ball's spells count in live play only: in a goal pause it lies where
+  // the goal left it until the kickoff, exactly as long as the pause lasts.
+  linger(ballBar_, live && onAnyRoof(ball), out_.ballOnBar, "ball on a crossbar", ball.at);
   linger(personBar_, onAnyRoof(person), out_.characterOnBar, "person on a crossbar", person.at, kPerchSeconds);
   linger(computerBar_, onAnyRoof(computer), out_.characterOnBar, "computer on a crossbar", computer.at,
          kPerchSeconds);
-  linger(ballHead_, OnTopOf(ball, person) || OnTopOf(ball, computer), out_.ballOnHead, "ball on a head", ball.at);
+  linger(ballHead_, live && (OnTopOf(ball, person) || OnTopOf(ball, computer)), out_.ballOnHead, "ball on a head",
+         ball.at);
   linger(personOnComputer_, OnTopOf(person, computer), out_.characterOnHead, "person on the computer's head",
          person.at, kPerchSeconds);
   linger(computerOnPerson_, OnTopOf(computer, person), out_.characterOnHead, "computer on the person's head",
          computer.at, kPerchSeconds);
 
-  // Side by side the two bodies keep a body's width apart; closer than half of
-  // it, at much the same height, one has walked into the other.
-  const bool inside = std::fabs(person.at.x - computer.at.x) < person.half.x + computer.half.x - 0.4f &&
-                      std::fabs(person.at.y - computer.at.y) < person.half.y;
-  if (inside && !inside_) {
-    ++out_.walkThroughs;
-    Note("walked into the other character", person.at);
+  // The characters' outlines meet peak to peak at a body's height apart, so
+  // they can only change sides one well above the other. Changing sides any
+  // closer in height, one has gone through the other.
+  const float dx = person.at.x - computer.at.x;
+  const int side = dx < 0 ? -1 : dx > 0 ? 1 : 0;
+  // The kickoff puts each character back on its own side.
+  if (!live) side_ = 0;
+  if (side != 0 && live) {
+    if (side_ != 0 && side != side_ && std::fabs(person.at.y - computer.at.y) < 0.75f * (person.half.y + computer.half.y)) {
+      ++out_.walkThroughs;
+      Note("went through the other character", person.at);
+    }
+    side_ = side;
   }
-  inside_ = inside;
 
   if (!live) {
     // Goal pauses and the end do not count: the stopwatch starts again at kickoff.

@@ -51,7 +51,7 @@ struct Incidents {
   double offPitchSeconds = 0;
   /// Spells of the ball over kLingerSeconds, of a character over kPerchSeconds.
   int ballOnBar = 0, characterOnBar = 0, ballOnHead = 0, characterOnHead = 0;
-  /// Times the two characters came to stand inside each other.
+  /// Times one character went through the other.
   int walkThroughs = 0;
   /// Live play with the ball clear of the ground (more than half a unit up).
   double ballAirSeconds = 0;
@@ -91,7 +91,7 @@ class MatchWatch {
   Incidents out_;
   std::array<bool, kWhoCount> wasOff_{};
   Spell ballBar_, personBar_, computerBar_, ballHead_, personOnComputer_, computerOnPerson_;
-  bool inside_ = false;
+  int side_ = 0;  // which side of the computer the person was last on: -1 left, +1 right
   bool anchored_ = false;
   Vec2 anchor_;
   double still_ = 0;
