@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -86,6 +87,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RoofCase{"ComputerOnItsOwnRoofAtTheBack", Who::Computer, "GoalRight", 0.6f, 0},
                       RoofCase{"ComputerOnThePersonsRoof", Who::Computer, "GoalLeft", 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(BallOnARoof, RollsOffEitherRoofFromItsBackWithinThreeSeconds) {
+  for (const char* goal : {"GoalLeft", "GoalRight"}) {
+    PerchScene m;
+    m.Step(2);
+    GameObject& g = m.Obj(goal);
+    const float towardsTheWall = g.position().x < 0 ? -1.0f : 1.0f;
+    const float top = m.RoofTop(goal);
+    m.ball().SetPosition({g.position().x + 0.55f * towardsTheWall, top + 0.5f});
+    m.ballBody().SetVelocity({0, 0});
+    const auto onRoof = [&] {
+      const Vec3 b = m.ball().position();
+      return std::fabs(b.x - g.position().x) < 0.85f && b.y > top - 0.4f;
+    };
+    const double off = m.Until([&] { return !onRoof(); }, 3);
+    EXPECT_GE(off, 0) << goal << ": the ball still lies on the roof, at " << m.ball().position().x;
+    EXPECT_GT(off, 0.1) << goal << ": the ball never landed on the roof";
+    std::printf("[ roof     ] %-9s ball off its back after %.2f s\n", goal, off);
+  }
+}
 
 struct HeadCase {
   const char* name;

@@ -74,7 +74,7 @@ TEST_P(PushThrow, PutsAtLeastAUnitMoreBetweenThemWithinHalfASecond) {
       m.player().Move(1);
     } else {
       m.Put(m.person(), {2 - (comingIn && !landing ? 1.6f : 0.9f), y + (landing ? 1.3f : 1.1f)},
-            {comingIn ? run : 0, landing ? -16 : 3});
+            {comingIn ? run : 0.0f, landing ? -16.0f : 3.0f});
       if (comingIn) m.player().Move(1);
     }
     pushFrame = m.FrameWhen([&] { return m.hurts() == 1; }, 1);
@@ -91,8 +91,8 @@ TEST_P(PushThrow, PutsAtLeastAUnitMoreBetweenThemWithinHalfASecond) {
       if (c.approach == Approach::Standing)
         m.Put(m.computer(), {0, y}, {0, 0});
       else
-        m.Put(m.computer(), {comingIn && !landing ? 0.6f : 0, y + (landing ? 1.3f : 1.1f)},
-              {comingIn ? -aiRun : 0, landing ? -14 : 3});
+        m.Put(m.computer(), {comingIn && !landing ? 0.6f : 0.0f, y + (landing ? 1.3f : 1.1f)},
+              {comingIn ? -aiRun : 0.0f, landing ? -14.0f : 3.0f});
     }
     // Pushes as soon as it may.
     pushFrame = m.FrameWhen(
