@@ -131,7 +131,7 @@ void Summarise(const std::vector<MatchReport>& reps, const std::string& policy) 
   double jumps = 0, headers = 0, shots = 0, pushes = 0, cShots = 0, cJumps = 0, cPushes = 0;
   int maxPerson = 0, maxComputer = 0, walkThroughs = 0, throws = 0, shortThrows = 0,
       throwsAtWall = 0;
-  float leastThrow = 1e9f;
+  float leastThrow = 1e9f, computerLeftmost = 1e9f;
   for (const MatchReport& r : reps) {
     person += r.goalsPerson;
     computer += r.goalsComputer;
@@ -164,6 +164,7 @@ void Summarise(const std::vector<MatchReport>& reps, const std::string& policy) 
     cJumps += r.computerJumps;
     cPushes += r.computerPushes;
     walkThroughs += i.walkThroughs;
+    computerLeftmost = std::min(computerLeftmost, i.computerLeftmost);
     throws += r.throwsMeasured;
     shortThrows += r.shortThrows;
     throwsAtWall += r.throwsAtWall;
@@ -186,6 +187,7 @@ void Summarise(const std::vector<MatchReport>& reps, const std::string& policy) 
   std::printf("on a roof                ball over 3 s %d, character over 1 s %d\n", ballBar, charBar);
   std::printf("on a head                ball over 3 s %d, character over 1 s %d\n", ballHead, charHead);
   std::printf("went through each other  %d\n", walkThroughs);
+  std::printf("computer                 furthest left at x = %.2f\n", computerLeftmost);
   if (throws > 0)
     std::printf("push throws              %d away from the walls, %d of them under 1 unit in 0.5 s (least %.2f); %d into a wall\n",
                 throws, shortThrows, leastThrow, throwsAtWall);

@@ -1,5 +1,6 @@
 #include "tools/selfplay/watch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kick::selfplay {
@@ -72,6 +73,7 @@ void MatchWatch::Observe(double dt, bool live, const std::array<Piece, kWhoCount
   };
   const Piece& person = pieces[kPerson];
   const Piece& computer = pieces[kComputer];
+  out_.computerLeftmost = std::min(out_.computerLeftmost, computer.at.x);
   // The ball's spells count in live play only: in a goal pause it lies where
   // the goal left it until the kickoff, exactly as long as the pause lasts.
   linger(ballBar_, live && onAnyRoof(ball), out_.ballOnBar, "ball on a crossbar", ball.at);

@@ -53,6 +53,8 @@ struct Incidents {
   int ballOnBar = 0, characterOnBar = 0, ballOnHead = 0, characterOnHead = 0;
   /// Times one character went through the other.
   int walkThroughs = 0;
+  /// The furthest left the computer's centre came, in any state of the match.
+  float computerLeftmost = 1e9f;
   /// Live play with the ball clear of the ground (more than half a unit up).
   double ballAirSeconds = 0;
   double ballTravel = 0;  // units the ball covered in live play
