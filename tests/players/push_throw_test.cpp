@@ -79,6 +79,9 @@ TEST_P(PushThrow, PutsAtLeastAUnitMoreBetweenThemWithinHalfASecond) {
     }
     pushFrame = m.FrameWhen([&] { return m.hurts() == 1; }, 1);
   } else {
+    // The person's push alone: the computer's push zone, which would throw the
+    // person back at the same moment, is kept out of it.
+    m.Obj("PushZoneAI").GetComponent<Collider>()->SetEnabled(false);
     if (c.approach == Approach::RunningIn) {
       // A low ball in its half, on its left and far from its mirror image: it
       // charges left at full speed, and the person stands in its way.
