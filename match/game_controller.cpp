@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "match/scene_lookup.h"
+#include "match_state/tuning.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -18,17 +19,13 @@ namespace kick {
 
 namespace {
 
-constexpr float kMatchSeconds = 90;
-/// From a counted goal to the kickoff, and from the final whistle to "EndGame".
-constexpr float kGoalPause = 3;
-constexpr float kEndDelay = 3;
-
-constexpr Vec3 kBallSpot{0, 2.35f, 0};
-constexpr Vec3 kAISpot{6.51f, -2.264093f, 0};
-constexpr Vec3 kPlayerSpot{-6.51f, -2.264093f, 0};
-/// The push the ball gets at the kickoff after the person scored: up and back
-/// towards the person's half, so the computer does not get the ball straight away.
-constexpr Vec2 kKickoffPush{-100, 200};
+using tuning::kAISpot;
+using tuning::kBallSpot;
+using tuning::kEndDelay;
+using tuning::kGoalPause;
+using tuning::kKickoffPush;
+using tuning::kMatchSeconds;
+using tuning::kPlayerSpot;
 
 /// Writes a number into a HUD label. The label is written only when its text is
 /// another, so the every-frame refresh builds no string.

@@ -1,6 +1,7 @@
 #include "match/sensors.h"
 
 #include "match/scene_lookup.h"
+#include "match_state/tuning.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -10,10 +11,9 @@ namespace kick {
 
 namespace {
 
-/// Almost straight up, out from behind the opponent.
-constexpr Vec2 kBehindAIForce{-10, 1000};
-constexpr Vec2 kHeadAIForce{100, 50};
-constexpr Vec2 kHeaderForce{1000, 500};
+using tuning::kBehindAIForce;
+using tuning::kHeadAIForce;
+using tuning::kHeaderForce;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "match_state/match_state.h"
 #include "match_state/scene_lookup.h"
+#include "match_state/tuning.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -13,13 +14,10 @@ namespace kick {
 
 namespace {
 
-/// The opponent's kickoff line: while the ball is in the person's half it walks
-/// right up to here.
-constexpr float kKickoffLine = 6.51f;
-/// It chases a ball on its left only while the ball is this low.
-constexpr float kChaseHeight = -0.5f;
-constexpr float kJumpSpeed = 14;
-constexpr Vec2 kShotForce{-500, 300};
+using tuning::kChaseHeight;
+using tuning::kKickoffLine;
+constexpr float kJumpSpeed = tuning::kAIJumpSpeed;
+constexpr Vec2 kShotForce = tuning::kAIShotForce;
 
 }  // namespace
 

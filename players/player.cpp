@@ -2,6 +2,7 @@
 
 #include "match_state/match_state.h"
 #include "match_state/scene_lookup.h"
+#include "match_state/tuning.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -11,10 +12,10 @@ namespace kick {
 
 namespace {
 
-constexpr float kGroundTestRadius = 0.2f;
-constexpr float kJumpSpeed = 16.7f;
-constexpr Vec2 kShotForce{500, 550};
-constexpr Vec2 kPushForce{20000, 20000};
+using tuning::kGroundTestRadius;
+constexpr float kJumpSpeed = tuning::kPlayerJumpSpeed;
+constexpr Vec2 kShotForce = tuning::kPlayerShotForce;
+constexpr Vec2 kPushForce = tuning::kPlayerPushForce;
 
 bool LivePlay() {
   const MatchState* gc = MatchState::current();

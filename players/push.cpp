@@ -2,6 +2,7 @@
 
 #include "match_state/match_state.h"
 #include "match_state/scene_lookup.h"
+#include "match_state/tuning.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -11,7 +12,7 @@ namespace kick {
 
 namespace {
 
-constexpr Vec2 kThrowForce{-20000, 20000};
+using tuning::kThrowForce;
 
 Collider& ZoneCollider(const Ref<GameObject>& zone) {
   Collider* c = zone->GetComponent<Collider>();

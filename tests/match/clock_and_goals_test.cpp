@@ -8,6 +8,7 @@
 
 #include "players/ai.h"
 #include "players/player.h"
+#include "match_state/tuning.h"
 #include "tests/match/match_fixture.h"
 
 namespace kick::test {
@@ -103,11 +104,11 @@ TEST_P(MatchGoal, CountsOnceWithItsCelebrationAndKicksOffThreeSecondsLater) {
 
   // Right after the kickoff: everything on its spot, the ball at rest.
   EXPECT_FLOAT_EQ(m.ball().position().x, 0);
-  EXPECT_FLOAT_EQ(m.ball().position().y, 2.35f);
-  EXPECT_FLOAT_EQ(m.Obj("AI").position().x, 6.51f);
-  EXPECT_FLOAT_EQ(m.Obj("AI").position().y, -2.264093f);
-  EXPECT_FLOAT_EQ(m.Obj("Player").position().x, -6.51f);
-  EXPECT_FLOAT_EQ(m.Obj("Player").position().y, -2.264093f);
+  EXPECT_FLOAT_EQ(m.ball().position().y, tuning::kBallSpot.y);
+  EXPECT_FLOAT_EQ(m.Obj("AI").position().x, tuning::kAISpot.x);
+  EXPECT_FLOAT_EQ(m.Obj("AI").position().y, tuning::kAISpot.y);
+  EXPECT_FLOAT_EQ(m.Obj("Player").position().x, tuning::kPlayerSpot.x);
+  EXPECT_FLOAT_EQ(m.Obj("Player").position().y, tuning::kPlayerSpot.y);
   EXPECT_EQ(m.ballBody().velocity(), Vec2(0, 0));
 
   // Over the next physics step only the person's goal gives the ball a push:
@@ -116,7 +117,7 @@ TEST_P(MatchGoal, CountsOnceWithItsCelebrationAndKicksOffThreeSecondsLater) {
   m.e->Frame(Time::kFixedStep);
   const Vec2 v = m.ballBody().velocity();
   const float g = m.e->physics().gravity().y * Time::kFixedStep;
-  const Vec2 push = c.byPlayer ? Vec2(-100, 200) * (Time::kFixedStep / mass) : Vec2(0, 0);
+  const Vec2 push = c.byPlayer ? tuning::kKickoffPush * (Time::kFixedStep / mass) : Vec2(0, 0);
   EXPECT_NEAR(v.x, push.x, 0.02);
   EXPECT_NEAR(v.y, push.y + g, 0.02);
 }

@@ -2,6 +2,7 @@
 // through the scene's own buttons.
 #include <gtest/gtest.h>
 
+#include "match_state/tuning.h"
 #include "tests/match/match_fixture.h"
 
 namespace kick::test {
@@ -68,7 +69,7 @@ TEST(MatchRestart, DuringAGoalPauseZeroesAtOnceAndTheKickoffStillComes) {
   // A ball in flight when paused flies on from the centre spot.
   m.ballBody().SetVelocity({2, 3});
   m.Click("ButtonRestart");
-  EXPECT_EQ(m.ball().position(), Vec3(0, 2.35f, 0));
+  EXPECT_EQ(m.ball().position(), tuning::kBallSpot);
   EXPECT_EQ(m.ballBody().velocity(), Vec2(2, 3));
   EXPECT_FALSE(m.Active("PanelPause"));
   EXPECT_EQ(m.e->time().timeScale(), 1);
@@ -81,7 +82,7 @@ TEST(MatchRestart, DuringAGoalPauseZeroesAtOnceAndTheKickoffStillComes) {
   // Pause and restart came between two frames, so no game time was lost: the
   // kickoff comes 180 frames after the goal's frame.
   EXPECT_EQ(m.FrameWhen([&] { return !m.gc().isScore; }, 3), goal + 3 * kSecond);
-  EXPECT_EQ(m.ball().position(), Vec3(0, 2.35f, 0));
+  EXPECT_EQ(m.ball().position(), tuning::kBallSpot);
   // The clock counts down from 90 again, one a second: no second clock runs.
   RunSeconds(*m.e, 3);
   EXPECT_EQ(m.Label("Clock"), "85");

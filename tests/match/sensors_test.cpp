@@ -7,6 +7,7 @@
 
 #include "match/sensors.h"
 #include "players/player.h"
+#include "match_state/tuning.h"
 #include "tests/match/match_fixture.h"
 
 namespace kick::test {
@@ -35,7 +36,7 @@ class Sensors : public ::testing::TestWithParam<Play> {};
 TEST_P(Sensors, HeaderLeavesTheSameWayWhateverTheBallsSpeedButOnlyOffTheGround) {
   for (const Vec2 before : {Vec2(0, 0), Vec2(12, -18), Vec2(-25, 7)}) {
     SensorScene m(GetParam());
-    const Vec2 header = MatchScene::Kick({1000, 500}, m.ballBody());
+    const Vec2 header = MatchScene::Kick(tuning::kHeaderForce, m.ballBody());
 
     m.FreeBall({0, 2}, before);
     m.player().canHead = false;
@@ -58,7 +59,7 @@ TEST_P(Sensors, OpponentsHeadAddsToTheBallsVelocity) {
   m.FreeBall({0, 2}, before);
   m.headAI().OnTriggerEnter(m.Obj("AI"));
   m.headAI().OnTriggerEnter(m.ball());
-  EXPECT_TRUE(Near(m.AfterStep(), before + MatchScene::Kick({100, 50}, m.ballBody())));
+  EXPECT_TRUE(Near(m.AfterStep(), before + MatchScene::Kick(tuning::kHeadAIForce, m.ballBody())));
 }
 
 TEST_P(Sensors, BehindThePersonTheBodyTurnsPassableAndInFrontSolidAgain) {
@@ -83,7 +84,7 @@ TEST_P(Sensors, BehindTheOpponentTheBallIsThrownUp) {
   const Vec2 before{4, -1};
   m.FreeBall({0, 2}, before);
   m.behind().OnTriggerEnter(m.Obj("AIBehind"));
-  EXPECT_TRUE(Near(m.AfterStep(), before + MatchScene::Kick({-10, 1000}, m.ballBody())));
+  EXPECT_TRUE(Near(m.AfterStep(), before + MatchScene::Kick(tuning::kBehindAIForce, m.ballBody())));
 }
 
 // The same through the scene's own zones: the ball put where they are.
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(States, Sensors, ::testing::Values(Play::Live, Play::Go
 TEST(SensorHeader, TheSceneHeadsOnlyWhileTheCharacterIsOffTheGround) {
   for (const bool inTheAir : {true, false}) {
     SensorScene m(Play::Live);
-    const Vec2 at = inTheAir ? Vec2(-3, 0) : Vec2(-6.51f, -2.264093f);
+    const Vec2 at = inTheAir ? Vec2(-3, 0) : tuning::kPlayerSpot.xy();
     m.Obj("Player").SetPosition(at);
     m.Obj("Player").body()->SetVelocity({0, 0});
     m.Step();

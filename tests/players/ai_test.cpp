@@ -7,13 +7,14 @@
 #include <string>
 
 #include "players/ai.h"
+#include "match_state/tuning.h"
 #include "tests/match/match_fixture.h"
 
 namespace kick::test {
 namespace {
 
 // The opponent's spot: standing on the ground.
-constexpr float kGroundY = -2.264093f;
+constexpr float kGroundY = tuning::kAISpot.y;
 // A velocity no rule ever writes, to tell "left alone" from a decision.
 constexpr Vec2 kUntouched{0.375f, -0.625f};
 
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ball exactly on the centre line: the left-half rule does not apply, Move chases.
         MoveCase{"BallOnTheCentreLine", 0, -2.7f, 6, 5.2f, 1, -1},
         // Opponent exactly on its kickoff line: the left-half rule does not apply.
-        MoveCase{"OpponentOnTheKickoffLine", -4, -2.7f, 6.51f, 5.2f, 1, -1},
+        MoveCase{"OpponentOnTheKickoffLine", -4, -2.7f, tuning::kKickoffLine, 5.2f, 1, -1},
         // d = 7 > 3 chases; the difference |2 - 5| = 3 would have it stand.
         MoveCase{"FarAndLowChases", 2, -2.7f, 5, 4, 3, -1},
         MoveCase{"FarAndHighRunsHome", 2, 0, 5, 4, 3, +1},
@@ -112,7 +113,7 @@ TEST_P(AIActions, ShootJumpAndGroundTestFollowTheMatchStateAndTheGround) {
     grounded = m.ai().grounded;
   });
   EXPECT_FLOAT_EQ(decided.x, c.decides ? m.v() : kUntouched.x);
-  EXPECT_FLOAT_EQ(decided.y, c.jumps ? 14.0f : kUntouched.y);
+  EXPECT_FLOAT_EQ(decided.y, c.jumps ? tuning::kAIJumpSpeed : kUntouched.y);
   EXPECT_EQ(m.shots() - shotsBefore, c.shoots ? 1 : 0);
   // The ground test runs in every match state, but not while switched off.
   EXPECT_EQ(grounded, c.on ? !c.inTheAir : c.inTheAir);
@@ -140,7 +141,7 @@ TEST(AIShot, RepeatsEveryStepTheBallTouchesAGroundedOpponent) {
   }
   EXPECT_EQ(m.shots() - before, kSteps) << "the sound restarts with every shot";
   // Left and up, added again each step.
-  EXPECT_TRUE(Near(m.ballBody().velocity(), MatchScene::Kick({-500, 300}, m.ballBody()) * kSteps));
+  EXPECT_TRUE(Near(m.ballBody().velocity(), MatchScene::Kick(tuning::kAIShotForce, m.ballBody()) * kSteps));
 }
 
 TEST(AIGoalPause, KeepsItsRunningVelocityThroughThePause) {

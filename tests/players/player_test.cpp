@@ -8,12 +8,13 @@
 
 #include "players/ai.h"
 #include "players/player.h"
+#include "match_state/tuning.h"
 #include "tests/match/match_fixture.h"
 
 namespace kick::test {
 namespace {
 
-constexpr Vec2 kSpot{-6.51f, -2.264093f};
+constexpr Vec2 kSpot = tuning::kPlayerSpot.xy();
 // Far from the ground, the walls and each other.
 constexpr Vec2 kPlayerInTheAir{-3, 1};
 constexpr Vec2 kOpponentInTheAir{3, 1};
@@ -90,7 +91,7 @@ TEST_P(PlayerOperations, ActOnlyWhenTheirConditionsHold) {
   switch (c.op) {
     case Op::Jump:
       m.player().Jump();
-      EXPECT_EQ(m.body().velocity(), c.acts ? Vec2(before.x, 16.7f) : before);
+      EXPECT_EQ(m.body().velocity(), c.acts ? Vec2(before.x, tuning::kPlayerJumpSpeed) : before);
       EXPECT_EQ(m.player().canHead, c.acts || canHeadBefore);
       break;
     case Op::Shoot:
@@ -98,7 +99,7 @@ TEST_P(PlayerOperations, ActOnlyWhenTheirConditionsHold) {
       EXPECT_EQ(m.Plays("SoundBallHit") - hits, c.acts ? 1 : 0);
       m.Step();
       // Right and up, wherever the ball is; the ball feels no gravity here.
-      EXPECT_TRUE(Near(m.ballBody().velocity(), c.acts ? MatchScene::Kick({500, 550}, m.ballBody()) : Vec2()));
+      EXPECT_TRUE(Near(m.ballBody().velocity(), c.acts ? MatchScene::Kick(tuning::kPlayerShotForce, m.ballBody()) : Vec2()));
       break;
     case Op::Pushing:
       m.player().Pushing();
@@ -107,7 +108,7 @@ TEST_P(PlayerOperations, ActOnlyWhenTheirConditionsHold) {
       if (c.acts) {
         m.Step();
         // Switched off, nothing overwrites the throw to the right and up.
-        EXPECT_TRUE(Near(m.aiBody().velocity(), MatchScene::Kick({20000, 20000}, m.aiBody()) + m.Fall(m.aiBody())));
+        EXPECT_TRUE(Near(m.aiBody().velocity(), MatchScene::Kick(tuning::kPlayerPushForce, m.aiBody()) + m.Fall(m.aiBody())));
       }
       break;
   }

@@ -9,6 +9,7 @@
 #include "players/ai.h"
 #include "players/player.h"
 #include "players/push.h"
+#include "match_state/tuning.h"
 #include "tests/match/match_fixture.h"
 
 namespace kick::test {
@@ -77,7 +78,7 @@ TEST(PushZone, ThrowsThePersonLeftAndUpAndHidesTheControlsInOrder) {
   EXPECT_FALSE(m.zone().enabled());
   EXPECT_FALSE(m.zone().inWorld());
   m.Step();
-  EXPECT_TRUE(Near(m.body().velocity(), MatchScene::Kick({-20000, 20000}, m.body()) + m.Fall(m.body())));
+  EXPECT_TRUE(Near(m.body().velocity(), MatchScene::Kick(tuning::kThrowForce, m.body()) + m.Fall(m.body())));
 }
 
 TEST(PushZone, GivesControlBackAfterDelayWithoutTheHeldDirectionAndReArmsAfterRecharge) {
@@ -136,7 +137,7 @@ TEST(PushZone, ASecondPushWhileStillThrownGivesControlBackAtTheFirstEndAndStopsA
   ASSERT_GT(second, 0) << "the re-armed zone did not fire while the person was thrown";
   // Well away from the zone from now on, however far the second throw carried it,
   // so the zone re-arming again after its short recharge finds nobody to push.
-  m.Obj("Player").SetPosition({-6.51f, -2.264093f, 0});
+  m.Obj("Player").SetPosition(tuning::kPlayerSpot);
 
   EXPECT_EQ(m.FrameWhen([&] { return m.player().enabled(); }, 2), first + n);
   EXPECT_TRUE(m.controlsShown());

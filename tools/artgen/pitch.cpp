@@ -134,22 +134,28 @@ Svg earth() {
 }
 
 Svg goal(bool right_side, GoalPart part) {
+    // 117.6 pixels a unit: the goal is 1.7 units wide, and the picture is drawn
+    // 0.34 units taller than the goal at the top and at the bottom (the bottom
+    // strip stays empty, under the pitch) so that it stays centred on the goal
+    // while its roof rises towards the back as the roof the ball meets does.
     constexpr double W = 200;
-    constexpr double H = 420;
+    constexpr double H = 500;
+    constexpr double groundY = 460;
     Svg svg(W, H);
     if (right_side) {
         svg.open("translate(200 0) scale(-1 1)");
     }
-    // Drawn as the left goal: mouth to the right, net running back to the left.
+    // Drawn as the left goal: mouth to the right, net running back to the wall.
     // Both parts share one canvas, so laid over each other at the same place and
     // size they are the whole goal; the characters and the ball go in between.
     const double postX = 180;  // centre line of the front post
-    const double barY = 30;
     const double post = 14;
-    // The roof of the net runs back level, then the back slopes to the ground.
-    const double roofBack = 70;
-    const double footBack = 10;
-    const std::vector<Pt> net = {{roofBack, barY}, {postX, barY}, {postX, H}, {footBack, H}};
+    const double backX = 7;  // centre line of the back frame, against the wall
+    // The top of the roof, from 8.8 at the wall side down to 40 at the mouth
+    // side: the slope that lets a ball lying on it roll back into play.
+    auto roofTop = [](double x) { return 8.8 + (40.0 - 8.8) * x / 200.0; };
+    auto barY = [&](double x) { return roofTop(x) + post / 2; };
+    const std::vector<Pt> net = {{backX, barY(backX)}, {postX, barY(postX)}, {postX, groundY}, {backX, groundY}};
 
     if (part == GoalPart::Back) {
         svg.polygon(net, fill(Rgb{255, 255, 255}, 0.1));
@@ -169,23 +175,25 @@ Svg goal(bool right_side, GoalPart part) {
 
         // Back frame and ground bar, in grey: they are further away.
         Style tube = stroke(kInk, 11);
-        svg.path(Path().M(roofBack, barY).L(footBack + 4, H - 4), tube);
-        svg.path(Path().M(roofBack, barY).L(footBack + 4, H - 4), stroke(Rgb::hex(0xc3c8d1), 6));
-        svg.rect(footBack, H - 9, postX - footBack, 8, fillStroke(Rgb::hex(0xb9bec8), kInk, 2.5));
+        svg.path(Path().M(backX, barY(backX)).L(backX, groundY - 4), tube);
+        svg.path(Path().M(backX, barY(backX)).L(backX, groundY - 4), stroke(Rgb::hex(0xc3c8d1), 6));
+        svg.rect(backX, groundY - 9, postX - backX, 8, fillStroke(Rgb::hex(0xb9bec8), kInk, 2.5));
     } else {
-        // Crossbar and front post, round white tubes.
+        // The sloping top frame and the front post, round white tubes.
         const std::string barPaint = svg.linear(0, 0, 0, 1,
                                                 {{0, Rgb::hex(0xffffff)},
                                                  {0.5, Rgb::hex(0xf2f4f7)},
                                                  {1, Rgb::hex(0xa9b0bc)}});
-        svg.rect(roofBack - post / 2, barY - post / 2, postX - roofBack + post, post,
-                 fillStroke(barPaint, kInk.str(), 3), post / 2);
+        const double x0 = backX - post / 2, x1 = postX + post / 2;
+        svg.polygon({{x0, roofTop(x0)}, {x1, roofTop(x1)}, {x1, roofTop(x1) + post}, {x0, roofTop(x0) + post}},
+                    fillStroke(barPaint, kInk.str(), 3));
         const std::string postPaint = svg.linear(0, 0, 1, 0,
                                                  {{0, Rgb::hex(0xb6bcc7)},
                                                   {0.35, Rgb::hex(0xffffff)},
                                                   {1, Rgb::hex(0xa3aab6)}});
-        svg.rect(postX - post / 2, barY - post / 2, post, H - barY + post / 2 + 2, fillStroke(postPaint, kInk.str(), 3), post / 2);
-        svg.line(postX - 2, barY + 6, postX - 2, H - 6, stroke(Rgb{255, 255, 255}, 2.5, 0.8));
+        const double top = barY(postX) - post / 2;
+        svg.rect(postX - post / 2, top, post, groundY - top + 2, fillStroke(postPaint, kInk.str(), 3), post / 2);
+        svg.line(postX - 2, top + 6, postX - 2, groundY - 6, stroke(Rgb{255, 255, 255}, 2.5, 0.8));
     }
     if (right_side) {
         svg.close();

@@ -19,16 +19,22 @@
 #include "platform/sdl/backends.h"
 #include "tools/selfplay/match_run.h"
 #include "tools/selfplay/soak.h"
+#include "tools/selfplay/tricks.h"
 
 namespace {
 
 using kick::selfplay::MatchReport;
 
 constexpr const char* kUsage =
-    "usage: selfplay [--matches N] [--seed S] [--scene NAME] [--assets DIR] [--shots DIR] [--quiet] [--trace | --trace-every N]\n"
+    "usage: selfplay [--matches N] [--seed S] [--policy NAME] [--scene NAME] [--assets DIR] [--shots DIR] [--quiet]\n"
+    "                [--trace | --trace-every N]\n"
     "       selfplay --soak [--matches N] [--journeys N] [--seed S] [--assets DIR] [--quiet]\n"
     "  --matches N   matches to play, 1 to 10000 (default 50)\n"
     "  --seed S      seed of the first match; each further match takes the next one (default 1)\n"
+    "  --policy NAME who plays the left side: human (default, plays to win), idle (touches nothing),\n"
+    "                masher (random presses), score-and-stand (scores once, then stands still),\n"
+    "                push-spam (pushes 60 times a second while close), ground (never jumps),\n"
+    "                header (jumps again as soon as it lands)\n"
     "  --scene NAME  the match scene (default Game)\n"
     "  --assets DIR  the built asset folder (default: this build's)\n"
     "  --shots DIR   save the first jump, header, push and goal as play-<moment>.png there\n"
@@ -46,6 +52,7 @@ struct Args {
   int journeys = 50;
   std::uint64_t seed = 1;
   std::string scene = "Game";
+  std::string policy{kick::selfplay::kDefaultPolicy};
   std::filesystem::path assets = SELFPLAY_ASSETS;
   std::filesystem::path shots;
   bool quiet = false;
@@ -90,6 +97,11 @@ std::optional<Args> Parse(int argc, char** argv) {
       a.matchesGiven = true;
     } else if (arg == "--seed") {
       if (!(val = value()) || !ParseNumber<std::uint64_t>(*val, 0, UINT64_MAX / 2, &a.seed)) return std::nullopt;
+    } else if (arg == "--policy") {
+      if (!(val = value())) return std::nullopt;
+      const auto& names = kick::selfplay::PolicyNames();
+      if (std::find(names.begin(), names.end(), *val) == names.end()) return std::nullopt;
+      a.policy = *val;
     } else if (arg == "--scene") {
       if (!(val = value()) || val->empty()) return std::nullopt;
       a.scene = *val;
@@ -111,13 +123,15 @@ std::optional<Args> Parse(int argc, char** argv) {
 
 double Share(double part, double whole) { return whole > 0 ? part / whole : 0; }
 
-void Summarise(const std::vector<MatchReport>& reps) {
+void Summarise(const std::vector<MatchReport>& reps, const std::string& policy) {
   const double n = static_cast<double>(reps.size());
   double person = 0, computer = 0, live = 0, stuck = 0, air = 0, travel = 0, wall = 0, wallMax = 0;
   int wins = 0, draws = 0, losses = 0, bothScore = 0, personScores = 0, computerScores = 0, stuckSpells = 0;
   int offBall = 0, offPerson = 0, offComputer = 0, ballBar = 0, charBar = 0, ballHead = 0, charHead = 0;
   double jumps = 0, headers = 0, shots = 0, pushes = 0, cShots = 0, cJumps = 0, cPushes = 0;
-  int maxPerson = 0, maxComputer = 0;
+  int maxPerson = 0, maxComputer = 0, walkThroughs = 0, throws = 0, shortThrows = 0,
+      throwsAtWall = 0;
+  float leastThrow = 1e9f, computerLeftmost = 1e9f;
   for (const MatchReport& r : reps) {
     person += r.goalsPerson;
     computer += r.goalsComputer;
@@ -149,11 +163,18 @@ void Summarise(const std::vector<MatchReport>& reps) {
     cShots += r.computerShots;
     cJumps += r.computerJumps;
     cPushes += r.computerPushes;
+    walkThroughs += i.walkThroughs;
+    computerLeftmost = std::min(computerLeftmost, i.computerLeftmost);
+    throws += r.throwsMeasured;
+    shortThrows += r.shortThrows;
+    throwsAtWall += r.throwsAtWall;
+    leastThrow = std::min(leastThrow, r.leastThrow);
     wall += r.wallSeconds;
     wallMax = std::max(wallMax, r.wallSeconds);
   }
-  std::printf("\n%d matches, seeds %llu to %llu\n", static_cast<int>(reps.size()),
-              static_cast<unsigned long long>(reps.front().seed), static_cast<unsigned long long>(reps.back().seed));
+  std::printf("\n%d matches, seeds %llu to %llu, policy %s\n", static_cast<int>(reps.size()),
+              static_cast<unsigned long long>(reps.front().seed), static_cast<unsigned long long>(reps.back().seed),
+              policy.c_str());
   std::printf("goals per match          person %.2f (most %d), computer %.2f (most %d)\n", person / n, maxPerson,
               computer / n, maxComputer);
   std::printf("matches with a goal      person %.0f%%, computer %.0f%%, both %.0f%%\n", 100 * personScores / n,
@@ -163,8 +184,13 @@ void Summarise(const std::vector<MatchReport>& reps) {
   std::printf("ball stuck               %.2f%% of live play (%d spells of 3 s or more; %.0f s live per match)\n",
               100 * Share(stuck, live), stuckSpells, live / n);
   std::printf("left the pitch           ball %d, person %d, computer %d\n", offBall, offPerson, offComputer);
-  std::printf("over 3 s on a crossbar   ball %d, character %d\n", ballBar, charBar);
-  std::printf("over 3 s on a head       ball %d, character %d\n", ballHead, charHead);
+  std::printf("on a roof                ball over 3 s %d, character over 1 s %d\n", ballBar, charBar);
+  std::printf("on a head                ball over 3 s %d, character over 1 s %d\n", ballHead, charHead);
+  std::printf("went through each other  %d\n", walkThroughs);
+  std::printf("computer                 furthest left at x = %.2f\n", computerLeftmost);
+  if (throws > 0)
+    std::printf("push throws              %d away from the walls, %d of them under 1 unit in 0.5 s (least %.2f); %d into a wall\n",
+                throws, shortThrows, leastThrow, throwsAtWall);
   std::printf("person per match         jumps %.1f, headers %.1f, shots %.1f, pushes %.1f\n", jumps / n, headers / n,
               shots / n, pushes / n);
   std::printf("computer per match       shots %.1f, jumps %.1f, pushes %.1f\n", cShots / n, cJumps / n, cPushes / n);
@@ -197,6 +223,7 @@ int main(int argc, char** argv) {
   kick::selfplay::MatchConfig config;
   config.assets = args->assets;
   config.scene = args->scene;
+  config.policy = args->policy;
   if (args->trace) config.trace = stdout;
   config.traceEvery = args->traceEvery;
 
@@ -251,7 +278,7 @@ int main(int argc, char** argv) {
     }
     reps.push_back(r);
   }
-  Summarise(reps);
+  Summarise(reps, args->policy);
   camera.reset();
   SDL_Quit();
   return shotFailures > 0 ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cmath>
 #include <array>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "app/register.h"
 #include "match/game_controller.h"
+#include "match_state/tuning.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/layout.h"
@@ -19,6 +21,7 @@
 #include "players/player.h"
 #include "tools/selfplay/controls.h"
 #include "tools/selfplay/policy.h"
+#include "tools/selfplay/tricks.h"
 
 namespace kick::selfplay {
 
@@ -58,6 +61,17 @@ int Plays(GameObject& o) {
   SoundSource* s = o.GetComponent<SoundSource>();
   return s ? s->playCount() : 0;
 }
+
+/// How long after a push its throw is measured.
+constexpr double kThrowSeconds = 0.5;
+
+/// A push whose throw is still to be measured: the gap between the characters
+/// when it came, and the frame to measure on.
+struct Throw {
+  float gap;
+  long frame;
+  bool byComputer;
+};
 
 /// Moments waiting for their picture: which, and on what frame.
 struct Pending {
@@ -140,7 +154,8 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
   Input input;
   input.SetScreen(Screen::ForPixels(1920, 1080));
   Controls controls(e, input);
-  HumanPolicy policy(seed);
+  const std::unique_ptr<Policy> policy = MakePolicy(config.policy, seed);
+  if (!policy) throw std::runtime_error("no policy \"" + config.policy + "\"");
 
   const Vec2 foeHalf = FirstCollider(foeObj).size() * 0.5f;
   const float ballMass = ball.actualMass();
@@ -153,12 +168,19 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
     return std::fabs(meObj.position().x) < 6 && (ballObj.position().xy() - meObj.position().xy()).Length() < 3;
   };
 
+  std::vector<Throw> throws;
+  const long throwFrames = std::lround(kThrowSeconds * config.fps);
+  auto gap = [&] { return std::fabs(foeObj.position().x - meObj.position().x); };
+  auto thrown = [&](bool byComputer) {
+    throws.push_back({gap(), static_cast<long>(e.time().frame()) + throwFrames, byComputer});
+  };
   bool computerWasShooting = false;
   int goalsSeen = 0;
   double t = 0;
   while (!gc->EndMatch && t < kGiveUpSeconds) {
     ReadMoving(v, t, gc->playIsLive(), controls.shown(), ballObj, meObj, foeObj);
-    const Intent want = policy.Decide(v);
+    v.goalsFor = GameController::number_GoalsLeft;
+    const Intent want = policy->Decide(v);
 
     const int hitsBefore = Plays(ballHitSound), hurtBefore = Plays(hurtSound);
     const float vyBefore = me.velocity().y;
@@ -166,6 +188,7 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
     if (Plays(ballHitSound) > hitsBefore) ++rep.shots;
     if (Plays(hurtSound) > hurtBefore) {
       ++rep.pushes;
+      thrown(false);
       if (std::fabs(meObj.position().x) < 6) schedule(Moment::Push, 8);
     }
     if (me.velocity().y > vyBefore + 5) {
@@ -184,11 +207,32 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
     const bool computerShooting = Plays(ballHitSound) > hitsMid;
     if (computerShooting && !computerWasShooting) ++rep.computerShots;
     computerWasShooting = computerShooting;
-    if (Plays(hurtSound) > hurtMid) ++rep.computerPushes;
+    if (Plays(hurtSound) > hurtMid) {
+      ++rep.computerPushes;
+      thrown(true);
+    }
+    for (auto it = throws.begin(); it != throws.end();) {
+      if (static_cast<long>(e.time().frame()) < it->frame) {
+        ++it;
+        continue;
+      }
+      const float gain = gap() - it->gap;
+      // A character thrown into a side wall stops there, however hard the push.
+      const GameObject& pushed = it->byComputer ? meObj : foeObj;
+      if (std::fabs(pushed.position().x) > v.wallX - bodySize.x / 2 - 0.1f) {
+        ++rep.throwsAtWall;
+        it = throws.erase(it);
+        continue;
+      }
+      ++rep.throwsMeasured;
+      if (gain < 1) ++rep.shortThrows;
+      rep.leastThrow = std::min(rep.leastThrow, gain);
+      it = throws.erase(it);
+    }
     if (foe.velocity().y > 10 && foeVyBefore < 5) ++rep.computerJumps;
     // A header clears the ball's velocity and sends it off with one fixed force,
     // so it leaves with the same velocity every time, whatever came before.
-    const Vec2 headed = Vec2(1000, 500) * (Time::kFixedStep / ballMass);
+    const Vec2 headed = tuning::kHeaderForce * (Time::kFixedStep / ballMass);
     const Vec2 nowVel = ball.velocity();
     if (std::fabs(nowVel.x - headed.x) < 0.03f * headed.x && std::fabs(nowVel.y - headed.y) < 0.6f &&
         (ballVelBefore - nowVel).Length() > 0.5f) {

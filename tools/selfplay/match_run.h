@@ -21,6 +21,11 @@ struct MatchReport {
   Incidents incidents;
   int jumps = 0, headers = 0, shots = 0, pushes = 0;  // the person's, that took
   int computerShots = 0, computerJumps = 0, computerPushes = 0;
+  /// Pushes of either side whose throw was measured half a second later, those
+  /// that put less than a unit more between the two, and the least that one did;
+  /// throws that ended against a side wall are counted apart.
+  int throwsMeasured = 0, shortThrows = 0, throwsAtWall = 0;
+  float leastThrow = 1e9f;
   double gameSeconds = 0;
   double wallSeconds = 0;
 };
@@ -32,6 +37,8 @@ const char* MomentName(Moment m);
 struct MatchConfig {
   std::filesystem::path assets;
   std::string scene = "Game";
+  /// Which of the tricks in tricks.h plays the left side.
+  std::string policy = "human";
   int fps = 60;
   /// Where to write a line every `traceEvery` frames (positions and
   /// velocities), to look at one match closely; none when null.

@@ -33,6 +33,7 @@ struct View {
   float groundY = -3.08f;   // the pitch surface
   float wallX = 8.89f;      // inner faces of the side walls at +-wallX
   float ceilingY = 5.0f;
+  int goalsFor = 0;  // the person's goals, as the scoreboard shows them
 };
 
 /// Fills in what changes from frame to frame: the time, whether play is live
@@ -41,10 +42,18 @@ struct View {
 void ReadMoving(View& v, double time, bool live, bool inControl, const GameObject& ball, const GameObject& me,
                 const GameObject& foe);
 
-class HumanPolicy {
+/// Something that plays the left side from what it sees.
+class Policy {
+ public:
+  virtual ~Policy() = default;
+  virtual Intent Decide(const View& v) = 0;
+};
+
+/// The scripted person the match is tuned against: it plays to win.
+class HumanPolicy : public Policy {
  public:
   explicit HumanPolicy(std::uint64_t seed);
-  Intent Decide(const View& v);
+  Intent Decide(const View& v) override;
 
   /// How high the character rises in a jump, as the policy has learnt it.
   float jumpRise() const { return jumpRise_; }

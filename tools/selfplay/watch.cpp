@@ -1,5 +1,6 @@
 #include "tools/selfplay/watch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kick::selfplay {
@@ -64,22 +65,42 @@ void MatchWatch::Observe(double dt, bool live, const std::array<Piece, kWhoCount
   if (anyOff) out_.offPitchSeconds += dt;
 
   auto onAnyRoof = [&](const Piece& p) { return OnRoof(p, roofs_[0]) || OnRoof(p, roofs_[1]); };
-  auto linger = [&](Spell& s, bool on, int& count, const char* what, Vec2 at) {
-    if (s.Step(on, dt, kLingerSeconds)) {
+  auto linger = [&](Spell& s, bool on, int& count, const char* what, Vec2 at, double limit = kLingerSeconds) {
+    if (s.Step(on, dt, limit)) {
       ++count;
       Note(what, at);
     }
   };
   const Piece& person = pieces[kPerson];
   const Piece& computer = pieces[kComputer];
-  linger(ballBar_, onAnyRoof(ball), out_.ballOnBar, "ball on a crossbar", ball.at);
-  linger(personBar_, onAnyRoof(person), out_.characterOnBar, "person on a crossbar", person.at);
-  linger(computerBar_, onAnyRoof(computer), out_.characterOnBar, "computer on a crossbar", computer.at);
-  linger(ballHead_, OnTopOf(ball, person) || OnTopOf(ball, computer), out_.ballOnHead, "ball on a head", ball.at);
+  out_.computerLeftmost = std::min(out_.computerLeftmost, computer.at.x);
+  // The ball's spells count in live play only: in a goal pause it lies where
+  // the goal left it until the kickoff, exactly as long as the pause lasts.
+  linger(ballBar_, live && onAnyRoof(ball), out_.ballOnBar, "ball on a crossbar", ball.at);
+  linger(personBar_, onAnyRoof(person), out_.characterOnBar, "person on a crossbar", person.at, kPerchSeconds);
+  linger(computerBar_, onAnyRoof(computer), out_.characterOnBar, "computer on a crossbar", computer.at,
+         kPerchSeconds);
+  linger(ballHead_, live && (OnTopOf(ball, person) || OnTopOf(ball, computer)), out_.ballOnHead, "ball on a head",
+         ball.at);
   linger(personOnComputer_, OnTopOf(person, computer), out_.characterOnHead, "person on the computer's head",
-         person.at);
+         person.at, kPerchSeconds);
   linger(computerOnPerson_, OnTopOf(computer, person), out_.characterOnHead, "computer on the person's head",
-         computer.at);
+         computer.at, kPerchSeconds);
+
+  // The characters' outlines meet peak to peak at a body's height apart, so
+  // they can only change sides one well above the other. Changing sides any
+  // closer in height, one has gone through the other.
+  const float dx = person.at.x - computer.at.x;
+  const int side = dx < 0 ? -1 : dx > 0 ? 1 : 0;
+  // The kickoff puts each character back on its own side.
+  if (!live) side_ = 0;
+  if (side != 0 && live) {
+    if (side_ != 0 && side != side_ && std::fabs(person.at.y - computer.at.y) < 0.75f * (person.half.y + computer.half.y)) {
+      ++out_.walkThroughs;
+      Note("went through the other character", person.at);
+    }
+    side_ = side;
+  }
 
   if (!live) {
     // Goal pauses and the end do not count: the stopwatch starts again at kickoff.

@@ -49,7 +49,12 @@ struct Incidents {
   int stuckSpells = 0;
   std::array<int, kWhoCount> offPitch{};
   double offPitchSeconds = 0;
+  /// Spells of the ball over kLingerSeconds, of a character over kPerchSeconds.
   int ballOnBar = 0, characterOnBar = 0, ballOnHead = 0, characterOnHead = 0;
+  /// Times one character went through the other.
+  int walkThroughs = 0;
+  /// The furthest left the computer's centre came, in any state of the match.
+  float computerLeftmost = 1e9f;
   /// Live play with the ball clear of the ground (more than half a unit up).
   double ballAirSeconds = 0;
   double ballTravel = 0;  // units the ball covered in live play
@@ -61,6 +66,8 @@ class MatchWatch {
   static constexpr double kStuckSeconds = 3;
   static constexpr float kStuckDistance = 0.1f;
   static constexpr double kLingerSeconds = 3;
+  /// A character up on a roof or on the other one longer than this is perched.
+  static constexpr double kPerchSeconds = 1;
 
   MatchWatch(PitchBounds bounds, std::array<Roof, 2> roofs) : bounds_(bounds), roofs_(roofs) {}
 
@@ -86,6 +93,7 @@ class MatchWatch {
   Incidents out_;
   std::array<bool, kWhoCount> wasOff_{};
   Spell ballBar_, personBar_, computerBar_, ballHead_, personOnComputer_, computerOnPerson_;
+  int side_ = 0;  // which side of the computer the person was last on: -1 left, +1 right
   bool anchored_ = false;
   Vec2 anchor_;
   double still_ = 0;
