@@ -71,6 +71,7 @@ void AI::Move() {
 void AI::Shoot() {
   BodyOf(_ball).AddForce(kShotForce);
   PlayCue(GameController::instance->ballHit);
+  ++shots;
 }
 
 void AI::Jump() { rb_AI->SetVelocity({rb_AI->velocity().x, kJumpSpeed}); }

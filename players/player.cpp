@@ -73,6 +73,7 @@ void Player::Shoot() {
   if (!LivePlay()) return;
   BodyOf(_ball).AddForce(kShotForce);
   PlayCue(GameController::instance->ballHit);
+  ++shots;
 }
 
 void Player::Pushing() {

@@ -891,14 +891,14 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
   });
   const Rect view = screen.visibleWorld();
   for (const Item& it : items) {
-    const Vec2 at = it.o->position().xy();
+    const Vec2 at = it.o->position().xy() + it.r->offset;
     Vec2 size{std::fabs(it.r->size.x), std::fabs(it.r->size.y)};
     if (it.r->coverScreen) size = size * CoverScale(size, at, it.o->rotation(), view);
     const float w = size.x * kPixelsPerUnit, h = size.y * kPixelsPerUnit;
     if (!(w > 0) || !(h > 0)) continue;
     const Vec2 c = screen.WorldToCanvas(at);
     const Rect canvasRect{c.x - w / 2, c.y - h / 2, w, h};
-    const float degrees = it.o->rotation();
+    const float degrees = it.o->rotation() + it.r->turn;
     const bool upright = std::fmod(degrees, 360.0f) == 0;
     // Off screen (turned, it reaches no further than its diagonal): nothing to
     // draw, and nothing to rasterise for it.
