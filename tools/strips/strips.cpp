@@ -17,6 +17,7 @@
 #include "platform/layout.h"
 #include "platform/object.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "platform/sdl/backends.h"
 #include "platform/sdl/drawer.h"
 #include "players/ai.h"
@@ -137,6 +138,10 @@ bool Strip(bool person, int W, int H, const std::string& out) {
   int y = 0;
   for (const Action& a : actions) {
     auto e = MakeEngine();
+    // The two sides in different teams and looks, so each strip shows whose is whose.
+    for (const auto& [key, v] : {std::pair{"teamFlagAI", 6}, std::pair{"teamNameAI", 6}, std::pair{"genderAI", 2},
+                                 std::pair{"skinColorAI", 3}, std::pair{"skinAI", 2}, std::pair{"skinPlayer", 3}})
+      e->prefs().SetInt(key, v);
     e->LoadSceneNow("Game");
     for (int i = 0; i < 100; ++i) e->Frame(kDt);  // past the kick-off
     SDL_Surface* target = NewSurface(W, H);
