@@ -20,6 +20,10 @@ void GoalBanner::VisitFields(FieldVisitor& v) {
 void GoalBanner::OnCreate() {
   leftBefore_ = GameController::number_GoalsLeft;
   rightBefore_ = GameController::number_GoalsRight;
+  // The sizes as authored, before the banner's pop-in shrinks it.
+  if (const auto* banner = gameObject().GetComponent<SpriteRenderer>()) bannerSize_ = banner->size;
+  if (flag) flagSize_ = flag->size;
+  if (plate) plateSize_ = plate->size;
 }
 
 void GoalBanner::OnFirstFrame() {
@@ -27,14 +31,11 @@ void GoalBanner::OnFirstFrame() {
                      GameController::number_GoalsLeft <= leftBefore_;
   scorer_ = right ? -1 : 1;
   SpriteRenderer* banner = gameObject().GetComponent<SpriteRenderer>();
-  if (banner) bannerSize_ = banner->size;
   if (right && banner && !conceded.empty()) banner->sprite = conceded;
   if (const UITeam* c = UITeam::instance.get()) {
     const Selection side = Selection::Read(engine().prefs(), right ? kAISide : kPlayerSide);
     ShowSide(*c, side, flag ? &flag->sprite : nullptr, plate ? &plate->sprite : nullptr, nullptr);
   }
-  if (flag) flagSize_ = flag->size;
-  if (plate) plateSize_ = plate->size;
   OnFrame();
 }
 
