@@ -1,6 +1,6 @@
 #pragma once
 /// A little life in the stands, cheap to draw: a few supporters' flags sway
-/// slowly (turned in whole degrees, so most frames redraw nothing of them),
+/// slowly (turned in steps of 3 degrees, so most frames redraw nothing of them),
 /// and after each goal a wave of raised arms runs along the crowd, stretch by
 /// stretch, while the goal is celebrated. Drawing state only.
 #include <vector>
@@ -22,9 +22,9 @@ class CrowdLife : public Component {
   /// Flags on poles; each sways about the foot of its pole.
   std::vector<Ref<GameObject>> banners;
   /// Seconds of one sway, there and back.
-  float swayPeriod = 3.6f;
+  float swayPeriod = 8;
   /// Degrees either way.
-  float swayDegrees = 7;
+  float swayDegrees = 6;
 
   void OnFirstFrame() override;
   void OnFrame() override;
