@@ -45,7 +45,9 @@ void CrowdLife::OnFrame() {
   scoring_ = scoring;
 
   const int n = static_cast<int>(wave.size());
-  for (int i = 0; i < n; ++i) {
+  // Outside a wave the stretches stay hidden and need nothing each frame.
+  const bool waving = waveAt_ >= 0 && now_ - waveAt_ < 3.5;
+  for (int i = 0; i < (waving || waveShown_ ? n : 0); ++i) {
     GameObject* o = wave[i].get();
     SpriteRenderer* r = o ? o->GetComponent<SpriteRenderer>() : nullptr;
     if (!r) continue;
@@ -54,6 +56,7 @@ void CrowdLife::OnFrame() {
     r->color.a = static_cast<std::uint8_t>(std::lround(255 * lift));
     r->offset = {0, 0.12f * lift};
   }
+  waveShown_ = waving;
 
   for (std::size_t i = 0; i < banners.size(); ++i) {
     GameObject* o = banners[i].get();

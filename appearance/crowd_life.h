@@ -37,6 +37,7 @@ class CrowdLife : public Component {
   double waveAt_ = -1;
   double now_ = 0;
   bool scoring_ = false;
+  bool waveShown_ = true;  // hide the stretches once at the start
 };
 
 /// How far a wave has raised the arms of stretch `i` of `n`, `t` seconds after

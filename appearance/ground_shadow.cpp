@@ -15,7 +15,8 @@ void GroundShadow::VisitFields(FieldVisitor& v) {
 }
 
 void GroundShadow::OnFirstFrame() {
-  if (auto* r = gameObject().GetComponent<SpriteRenderer>()) {
+  sprite_ = gameObject().GetRef<SpriteRenderer>();
+  if (auto* r = sprite_.get()) {
     fullSize_ = r->size;
     fullAlpha_ = r->color.a;
   }
@@ -23,7 +24,7 @@ void GroundShadow::OnFirstFrame() {
 }
 
 void GroundShadow::OnFrame() {
-  auto* r = gameObject().GetComponent<SpriteRenderer>();
+  SpriteRenderer* r = sprite_.get();
   if (!r) return;
   const Vec3 at = gameObject().position();
   const float height = std::max(0.0f, at.y - restY);

@@ -5,9 +5,12 @@
 /// never turned with it. Drawing state only.
 #include "platform/component.h"
 #include "platform/fields.h"
+#include "platform/handle.h"
 #include "platform/math.h"
 
 namespace kick {
+
+class SpriteRenderer;
 
 class GroundShadow : public Component {
   KICK_COMPONENT(GroundShadow);
@@ -25,6 +28,7 @@ class GroundShadow : public Component {
   void VisitFields(FieldVisitor& v) override;
 
  private:
+  Ref<SpriteRenderer> sprite_;
   Vec2 fullSize_{1, 1};
   std::uint8_t fullAlpha_ = 255;
 };

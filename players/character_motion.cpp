@@ -55,7 +55,14 @@ void CharacterMotion::VisitFields(FieldVisitor& v) {
 }
 
 void CharacterMotion::OnFirstFrame() {
-  if (auto* own = gameObject().GetComponent<SpriteRenderer>()) ownSize_ = own->size;
+  own_ = gameObject().GetRef<SpriteRenderer>();
+  if (Ref<Player> p = gameObject().GetRef<Player>()) rules_ = p;
+  else if (Ref<AI> a = gameObject().GetRef<AI>()) rules_ = a;
+  if (const GameObject* h = headSensor.get()) {
+    if (Ref<netHeadPlayer> s = h->GetRef<netHeadPlayer>()) head_ = s;
+    else if (Ref<netHeadAI> s2 = h->GetRef<netHeadAI>()) head_ = s2;
+  }
+  if (auto* own = own_.get()) ownSize_ = own->size;
   state_.facing = facing;
   OnFrame();
 }
@@ -71,6 +78,7 @@ void CharacterMotion::Dress(const std::string& skinPath) {
     const char type = name.back();
     female_ = name.find("_female_") != std::string::npos;
     build_ = type >= '1' && type <= '3' ? type - '0' : 1;
+    legLength_ = static_cast<float>(kSoleY - rig::JointsOf(female_, build_).hipFront.y);
     SpriteRenderer* const renderers[] = {armBack.get(), armFront.get(), legBack.get(),
                                          legFront.get(), body.get(),    number.get()};
     parts_ = name.find('/') == std::string::npos;
@@ -85,7 +93,7 @@ void CharacterMotion::Dress(const std::string& skinPath) {
   }
   for (const Ref<SpriteRenderer>* r : {&armBack, &armFront, &legBack, &legFront, &body, &number})
     if (SpriteRenderer* s = r->get()) s->SetEnabled(parts_);
-  if (auto* own = gameObject().GetComponent<SpriteRenderer>()) {
+  if (auto* own = own_.get()) {
     own->SetEnabled(!parts_);
     own->offset = {0, 0};
     own->turn = 0;
@@ -100,31 +108,35 @@ motion::Signals CharacterMotion::Read() const {
     in.vx = v.x;
     in.vy = v.y;
   }
-  if (const Player* p = gameObject().GetComponent<Player>()) {
-    in.grounded = p->grounded;
-    in.controlled = p->enabled();
-    in.shots = p->shots;
-  } else if (const AI* a = gameObject().GetComponent<AI>()) {
-    in.grounded = a->grounded;
-    in.controlled = a->enabled();
-    in.shots = a->shots;
+  // The component's class was told apart once; these casts only recover it.
+  if (Component* c = rules_.get()) {
+    if (c->typeName() == Player::kTypeName) {
+      const auto* p = static_cast<const Player*>(c);
+      in.grounded = p->grounded;
+      in.controlled = p->enabled();
+      in.shots = p->shots;
+    } else {
+      const auto* a = static_cast<const AI*>(c);
+      in.grounded = a->grounded;
+      in.controlled = a->enabled();
+      in.shots = a->shots;
+    }
   }
-  if (const GameObject* h = headSensor.get()) {
-    if (const auto* s = h->GetComponent<netHeadPlayer>()) in.headers = s->headers;
-    else if (const auto* s2 = h->GetComponent<netHeadAI>()) in.headers = s2->headers;
+  if (Component* h = head_.get()) {
+    in.headers = h->typeName() == netHeadPlayer::kTypeName ? static_cast<const netHeadPlayer*>(h)->headers
+                                                           : static_cast<const netHeadAI*>(h)->headers;
   }
   return in;
 }
 
 void CharacterMotion::OnFrame() {
-  SpriteRenderer* own = gameObject().GetComponent<SpriteRenderer>();
+  SpriteRenderer* own = own_.get();
   if (!own) return;
   // The skin is chosen by another component's first frame, which may come
   // after this one; follow it whenever it changes.
   if (!dressed_ || own->sprite.path != skin_) Dress(own->sprite.path);
   state_ = motion::Step(state_, Read(), engine().time().deltaTime(), facing >= 0 ? 1 : -1);
-  const rig::Joints j = rig::JointsOf(female_, build_);
-  pose_ = motion::PoseOf(state_, static_cast<float>(kSoleY - j.hipFront.y));
+  pose_ = motion::PoseOf(state_, legLength_);
   if (parts_) Apply();
   else ApplyWhole(*own);
 }

@@ -57,6 +57,11 @@ class CharacterMotion : public Component {
   bool parts_ = false;
   bool female_ = false;
   std::int32_t build_ = 1;
+  float legLength_ = 90;
+  // Found once: the character's own sprite, its rules' component and its head sensor.
+  Ref<SpriteRenderer> own_;
+  Ref<Component> rules_;
+  Ref<Component> head_;
   Vec2 ownSize_{1, 1};
 };
 
