@@ -132,7 +132,7 @@ bool Strip(bool person, int W, int H, const std::string& out) {
   const int wideW = W / 4, wideH = H / 4;
   const int rowW = kShots * (cellW + 2);
   int total = 0;
-  for (const Action& a : actions) total += (a.wide ? std::max(cellH, wideH) : cellH) + 2;
+  for (const Action& a : actions) total += (a.wide ? wideH : cellH) + 2;
   SDL_Surface* sheet = NewSurface(std::max(rowW, kShots * (wideW + 2)), total);
   SDL_FillRect(sheet, nullptr, SDL_MapRGB(sheet->format, 20, 20, 28));
   int y = 0;
@@ -170,7 +170,7 @@ bool Strip(bool person, int W, int H, const std::string& out) {
     }
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(target);
-    y += (a.wide ? std::max(cellH, wideH) : cellH) + 2;
+    y += (a.wide ? wideH : cellH) + 2;
   }
   const bool ok = IMG_SavePNG(sheet, out.c_str()) == 0;
   SDL_FreeSurface(sheet);
