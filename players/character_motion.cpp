@@ -64,7 +64,6 @@ void CharacterMotion::OnFirstFrame() {
   }
   if (auto* own = own_.get()) ownSize_ = own->size;
   state_.facing = facing;
-  OnFrame();
 }
 
 void CharacterMotion::Dress(const std::string& skinPath) {
@@ -132,6 +131,13 @@ motion::Signals CharacterMotion::Read() const {
 void CharacterMotion::OnFrame() {
   SpriteRenderer* own = own_.get();
   if (!own) return;
+  // The first frame shows the sprite as the scene has it, standing: the part
+  // pictures are decoded from the next frame on, so the match appears as
+  // soon as it did before it had any.
+  if (!pastFirst_) {
+    pastFirst_ = true;
+    return;
+  }
   // The skin is chosen by another component's first frame, which may come
   // after this one; follow it whenever it changes.
   if (!dressed_ || own->sprite.path != skin_) Dress(own->sprite.path);

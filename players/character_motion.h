@@ -54,6 +54,7 @@ class CharacterMotion : public Component {
   motion::Pose pose_;
   std::string skin_;
   bool dressed_ = false;
+  bool pastFirst_ = false;
   bool parts_ = false;
   bool female_ = false;
   std::int32_t build_ = 1;
