@@ -2,7 +2,8 @@
 // each action (run, jump, kick, header, push, goal), one second of the match
 // drawn every 4 frames, cut around the character, one row an action.
 //
-//   strips OUTDIR     writes OUTDIR/motion-<side>-<W>x<H>.png
+//   strips OUTDIR     writes OUTDIR/motion-<side>-<W>x<H>.png, and the
+//                     celebration's last frame as motion-<side>-<W>x<H>-goal.png
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -158,6 +159,8 @@ bool Strip(bool person, int W, int H, const std::string& out) {
         if (a.wide) {
           SDL_Rect dst{col * (wideW + 2), y, wideW, wideH};
           SDL_BlitScaled(target, nullptr, sheet, &dst);
+          // One frame of the celebration whole, with the crowd's wave under way.
+          if (col == kShots - 1) IMG_SavePNG(target, (out.substr(0, out.size() - 4) + "-goal.png").c_str());
           continue;
         }
         const kick::Vec3 at = e->Find(person ? "Player" : "AI")->position();
