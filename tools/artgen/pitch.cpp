@@ -341,7 +341,8 @@ Svg crowdBanner(Rgb a, Rgb b) {
     constexpr double W = 90;
     constexpr double H = 120;
     Svg svg(W, H);
-    svg.path(Path().M(14, 118).L(14, 6), stroke(Rgb::hex(0x2a2f3a), 5));
+    svg.path(Path().M(14, 118).L(14, 6), stroke(kInk, 7));
+    svg.path(Path().M(14, 118).L(14, 6), stroke(Rgb::hex(0x9aa0ab), 4));
     Path cloth;
     cloth.M(16, 8).Q(50, 0, 86, 10).L(84, 56).Q(50, 46, 16, 54).Z();
     svg.path(cloth, fillStroke(a.mix(Rgb::hex(0x141a2a), 0.25), kInk, 2.5));
