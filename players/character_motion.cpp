@@ -156,7 +156,8 @@ void CharacterMotion::Apply() {
   const Vec2 hipBack = ToRig(j.hipBack), hipFront = ToRig(j.hipFront);
   const Vec2 hips = (hipBack + hipFront) * 0.5f;
 
-  auto place = [&](SpriteRenderer* r, const rig::PartBox& box, Vec2 centre, float degrees, bool mirror) {
+  auto place = [&](SpriteRenderer* r, const rig::PartBox& box, Vec2 centre, float degrees, bool mirror,
+                   float fold = 0) {
     if (!r) return;
     centre = {centre.x * p.scaleX, centre.y * p.scaleY + p.lift};
     if (left) {
@@ -165,26 +166,30 @@ void CharacterMotion::Apply() {
     }
     r->offset = {centre.x * ux, (centre.y - kCentreAboveSole) * uy};
     r->turn = degrees;
-    r->size = {static_cast<float>(box.w) * ux * p.scaleX, static_cast<float>(box.h) * uy * p.scaleY};
+    r->size = {static_cast<float>(box.w) * ux * p.scaleX, static_cast<float>(box.h) * (1 - fold) * uy * p.scaleY};
     r->flipX = left && mirror;
   };
   // Limbs swing forwards (towards +x for a character facing right), which
   // for a limb hanging down is a counter-clockwise turn; the upper body
   // leaning forwards turns clockwise about the hips.
-  auto limb = [&](SpriteRenderer* r, const rig::PartBox& box, rig::Point joint, float swing, bool upper) {
+  auto limb = [&](SpriteRenderer* r, const rig::PartBox& box, rig::Point joint, float swing, bool upper,
+                  float fold = 0) {
     const Vec2 at = ToRig(joint);
-    Vec2 c = About(BoxCentre(box, joint), at, swing);
+    // A folded leg is drawn shorter from the hip down: its box keeps its top.
+    Vec2 centre = BoxCentre(box, joint);
+    centre.y += static_cast<float>(box.h) * fold * 0.5f + static_cast<float>(box.top) * fold;
+    Vec2 c = About(centre, at, swing);
     float deg = swing;
     if (upper) {
       c = About(c, hips, -p.lean);
       deg -= p.lean;
     }
-    place(r, box, c, deg, true);
+    place(r, box, c, deg, true, fold);
   };
   limb(armBack.get(), rig::kArmBox, j.shoulderBack, p.armBack, true);
   limb(armFront.get(), rig::kArmBox, j.shoulderFront, p.armFront, true);
-  limb(legBack.get(), rig::kLegBox, j.hipBack, p.legBack, false);
-  limb(legFront.get(), rig::kLegBox, j.hipFront, p.legFront, false);
+  limb(legBack.get(), rig::kLegBox, j.hipBack, p.legBack, false, p.foldBack);
+  limb(legFront.get(), rig::kLegBox, j.hipFront, p.legFront, false, p.foldFront);
   place(body.get(), rig::kBodyBox, About(BoxCentre(rig::kBodyBox, {0, 0}), hips, -p.lean), -p.lean, true);
   // The number is never mirrored: placed where the mirrored shirt has it, it
   // reads the right way whichever way the character faces.

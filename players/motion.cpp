@@ -94,6 +94,14 @@ Pose PoseOf(const State& s, float legLength) {
   p.lean = 9 * s.run;
   // The hips ride on the stance leg: lowest with the legs apart.
   p.lift = -Drop(legLength, p.legFront) + 2.5f * s.run * std::fabs(std::cos(s.runPhase));
+  // The leg swinging back folds, in a few steps (each length is a picture the
+  // drawer keeps).
+  const auto fold = [&](float swing) {
+    const float f = 0.16f * s.run * std::clamp(-swing / 26.0f, 0.0f, 1.0f);
+    return std::round(f / 0.08f) * 0.08f;
+  };
+  p.foldBack = fold(p.legBack);
+  p.foldFront = fold(p.legFront);
 
   if (s.airborne) {
     // Knees up, arms out: a jump reads as effort, not a float.
@@ -104,6 +112,7 @@ Pose PoseOf(const State& s, float legLength) {
     p.armBack = -40 * in;
     p.lean = 4 * in;
     p.lift = 0;
+    p.foldBack = p.foldFront = 0;
   }
 
   if (s.sinceTakeOff < kTakeOffSeconds) {
@@ -127,6 +136,7 @@ Pose PoseOf(const State& s, float legLength) {
   if (s.sinceShot < kKickSeconds) {
     // Strike at once (the ball has already gone), hold, bring the leg back.
     p.kicking = true;
+    p.foldBack = p.foldFront = 0;
     const float k = Swing(s.sinceShot / kKickSeconds, 0.3f);
     p.legFront = p.legFront * (1 - k) + 78 * k;
     p.legBack = p.legBack * (1 - k) - 12 * k;
@@ -139,6 +149,7 @@ Pose PoseOf(const State& s, float legLength) {
   if (s.sinceHeader < kHeaderSeconds) {
     // The head snaps forwards, the legs and arms go back to drive it.
     p.heading = true;
+    p.foldBack = p.foldFront = 0;
     const float k = Swing(s.sinceHeader / kHeaderSeconds, 0.35f);
     p.lean = p.lean * (1 - k) + 24 * k;
     p.legFront = p.legFront * (1 - k) - 22 * k;
@@ -150,6 +161,7 @@ Pose PoseOf(const State& s, float legLength) {
   if (s.staggerTime > 0) {
     // Knocked back: leaning away, arms flung up, legs scrambling.
     p.staggering = true;
+    p.foldBack = p.foldFront = 0;
     const float in = Clamp01(s.staggerTime / 0.12f);
     const float wob = std::sin(s.clock * 22);
     p.lean = -20 * in + 5 * wob;

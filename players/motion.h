@@ -57,6 +57,9 @@ struct Pose {
   float legBack = 0, legFront = 0;  // about the hips
   float armBack = 0, armFront = 0;  // about the shoulders
   float lift = 0;                   // the whole figure raised (negative: lowered)
+  /// How much shorter each leg is drawn (0 full length): the leg swinging back
+  /// in a stride folds at the knee, so its foot leaves the ground.
+  float foldBack = 0, foldFront = 0;
   float scaleX = 1, scaleY = 1;     // about the feet
   bool kicking = false, heading = false, landing = false, takingOff = false, staggering = false;
 };

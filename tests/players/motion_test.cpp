@@ -2,6 +2,8 @@
 // made-up signals, frame by frame, as the component would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "players/motion.h"
 
 namespace kick::motion {
@@ -103,7 +105,7 @@ TEST(Motion, TheStrideFollowsTheSpeedAndStopsWithIt) {
   slow.For(0.5f, {.vx = 2});
   fast.For(0.5f, {.vx = 5.8f});
   EXPECT_GT(fast.s.run, slow.s.run);
-  float fastSwing = 0, slowSwing = 0;
+  float fastSwing = 0, slowSwing = 0, folded = 0;
   for (int i = 0; i < 60; ++i) {
     slow.For(kFrame, {.vx = 2});
     fast.For(kFrame, {.vx = 5.8f});
@@ -111,8 +113,15 @@ TEST(Motion, TheStrideFollowsTheSpeedAndStopsWithIt) {
     slowSwing = std::max(slowSwing, slow.pose().legFront);
     // The stance foot stays on the ground: the hips drop as the legs part.
     EXPECT_LE(fast.pose().lift, 3.0f);
+    // Only the leg swinging back folds at the knee.
+    const Pose p = fast.pose();
+    EXPECT_FALSE(p.foldBack > 0 && p.foldFront > 0);
+    if (p.foldBack > 0) EXPECT_LT(p.legBack, 0);
+    if (p.foldFront > 0) EXPECT_LT(p.legFront, 0);
+    folded = std::max({folded, p.foldBack, p.foldFront});
   }
   EXPECT_GT(fastSwing, slowSwing);
+  EXPECT_GT(folded, 0.1f);
   EXPECT_GT(fast.pose().lean, 0) << "leaning into the run";
   fast.For(1, {});
   EXPECT_EQ(fast.pose().legFront, 0);
