@@ -130,8 +130,9 @@ bool Strip(bool person, int W, int H, const std::string& out) {
   const kick::Screen screen = kick::Screen::ForPixels(W, H);
   const float px = screen.scale * kick::kPixelsPerUnit;  // pixels a unit
   const int cellW = static_cast<int>(2.8f * px), cellH = static_cast<int>(5.0f * px);
-  const int wideW = W / 4, wideH = H / 4;
+  // The goal's frames, whole and scaled down, as wide as the other rows.
   const int rowW = kShots * (cellW + 2);
+  const int wideW = cellW, wideH = cellW * H / W;
   int total = 0;
   for (const Action& a : actions) total += (a.wide ? wideH : cellH) + 2;
   SDL_Surface* sheet = NewSurface(std::max(rowW, kShots * (wideW + 2)), total);
