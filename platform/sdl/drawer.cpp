@@ -1073,6 +1073,12 @@ bool IsFlat(const DrawOp& op) {
   return op.textureW == 1 && op.textureH == 1 && !op.part && op.angle == 0 && op.flip == SDL_FLIP_NONE;
 }
 
+/// Every pixel of `part` is written, unblended, by `op` alone.
+bool CoversWhole(const DrawOp& op, const SDL_Rect& part) {
+  return op.blend == SDL_BLENDMODE_NONE && op.a == 255 && op.clipExact && op.angle == 0 && op.flip == SDL_FLIP_NONE &&
+         !IsFlat(op) && Holds(op.bounds, part);
+}
+
 /// Lays out one copy the way SDL's software renderer will draw it: it cuts
 /// the destination to whole pixels by truncation; an upright, unflipped copy
 /// goes down inside that rectangle, any other is turned and mirrored into a
@@ -1082,12 +1088,6 @@ bool IsFlat(const DrawOp& op) {
 /// rectangle. SDL's scaling starts from the clipped edge, so a scaled copy is
 /// exact only when drawn whole, except a flat colour (one texel), which is
 /// drawn into the clipped rectangle itself.
-/// Every pixel of `part` is written, unblended, by `op` alone.
-bool CoversWhole(const DrawOp& op, const SDL_Rect& part) {
-  return op.blend == SDL_BLENDMODE_NONE && op.a == 255 && op.clipExact && op.angle == 0 && op.flip == SDL_FLIP_NONE &&
-         !IsFlat(op) && Holds(op.bounds, part);
-}
-
 void LayOut(DrawOp& op, int targetW, int targetH) {
   if (!(std::fabs(op.dst.x) < 1e8f && std::fabs(op.dst.y) < 1e8f && op.dst.w < 1e8f && op.dst.h < 1e8f)) {
     // Beyond what an int holds: SDL's own cut to whole pixels is anyone's
