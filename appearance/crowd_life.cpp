@@ -63,9 +63,9 @@ void CrowdLife::OnFrame() {
     SpriteRenderer* r = o ? o->GetComponent<SpriteRenderer>() : nullptr;
     if (!r || !(swayPeriod > 0)) continue;
     const double phase = 2 * kPi * (now_ / swayPeriod + 0.37 * static_cast<double>(i));
-    // In steps of 3 degrees, the steps the drawer keeps turned copies in: a
+    // In steps of 4 degrees, the steps the drawer keeps turned copies in: a
     // flag moves a step a second or so and the frames between redraw nothing.
-    const float deg = 3 * std::round(swayDegrees * static_cast<float>(std::sin(phase)) / 3);
+    const float deg = 4 * std::round(swayDegrees * static_cast<float>(std::sin(phase)) / 4);
     // Turn about the foot of the pole (the sprite's bottom, near its left).
     const float a = deg * static_cast<float>(kPi / 180);
     const Vec2 foot{-0.34f * r->size.x, -0.5f * r->size.y};

@@ -1,6 +1,6 @@
 #pragma once
 /// A little life in the stands, cheap to draw: a few supporters' flags sway
-/// slowly (turned in steps of 3 degrees, so most frames redraw nothing of them),
+/// slowly (turned in steps of 4 degrees, so most frames redraw nothing of them),
 /// and after each goal a wave of raised arms runs along the crowd, stretch by
 /// stretch, while the goal is celebrated. Drawing state only.
 #include <vector>
@@ -24,7 +24,7 @@ class CrowdLife : public Component {
   /// Seconds of one sway, there and back.
   float swayPeriod = 8;
   /// Degrees either way.
-  float swayDegrees = 6;
+  float swayDegrees = 8;
 
   void OnFirstFrame() override;
   void OnFrame() override;

@@ -244,7 +244,7 @@ class SceneDrawer {
   /// pixels, so drawing it is a plain copy; nullptr where that does not pay.
   const Tex* Fitted(const std::string& path, const Tex& base, int w, int h, bool flipX = false);
   /// `base` drawn at `w` x `h` pixels, mirrored as asked and turned
-  /// `degrees` counter-clockwise (rounded to a multiple of 3), once, into a copy
+  /// `degrees` counter-clockwise (rounded to a multiple of 4), once, into a copy
   /// just large enough (turned_cache.cpp); nullptr where that does not pay.
   const Tex* Turned(const std::string& path, const Tex& base, int w, int h, float degrees, bool flipX);
   /// Larger pictures are turned as they are drawn (a few, rarely).

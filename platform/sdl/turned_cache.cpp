@@ -62,9 +62,9 @@ std::size_t TurnedCache::size() const {
 const SceneDrawer::Tex* SceneDrawer::Turned(const std::string& path, const Tex& base, int w, int h, float degrees,
                                             bool flipX) {
   if (!fitToSize_ || w <= 0 || h <= 0 || w * h > kMaxTurnedPixels) return nullptr;
-  // Every third degree: a swinging limb moves several a frame, and a third as
-  // many copies warm up three times as fast.
-  const int whole = 3 * static_cast<int>(std::lround(degrees / 3));
+  // Every fourth degree: a swinging limb moves several a frame, and a quarter
+  // as many copies warm up four times as fast.
+  const int whole = 4 * static_cast<int>(std::lround(degrees / 4));
   const TurnedKey key{PathId(path), w, h, ((whole % 360) + 360) % 360, flipX};
   if (const Tex* t = turned_->Find(key, frame_)) return t;
   const double a = key.degrees * 3.14159265358979 / 180;

@@ -1,5 +1,5 @@
 #pragma once
-/// Copies of small pictures already turned (and mirrored) to an even degree
+/// Copies of small pictures already turned (and mirrored) by a multiple of 4 degrees
 /// at the pixel size they are drawn at: an animated character's arms, legs and
 /// body swing through the same few dozen angles again and again, and the
 /// software renderer turns a picture by building and turning a surface of its
@@ -17,7 +17,7 @@ namespace kick {
 struct TurnedKey {
   int path = 0;
   int w = 0, h = 0;  // the picture's drawn size before turning, pixels
-  int degrees = 0;   // counter-clockwise, even, 0 to 358
+  int degrees = 0;   // counter-clockwise, a multiple of 4, 0 to 356
   bool flip = false;
   bool operator==(const TurnedKey&) const = default;
 };

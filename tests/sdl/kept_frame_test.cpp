@@ -199,7 +199,7 @@ TEST_F(KeptFrameTest, TextsLetGoAndMadeAgainShowTheirOwnLetters) {
 }
 
 // A sprite turned by animation is drawn from a copy turned once, to a
-// multiple of 3 degrees: it looks as the same sprite turned as it is drawn.
+// multiple of 4 degrees: it looks as the same sprite turned as it is drawn.
 TEST_F(KeptFrameTest, ASpriteTurnedByAnimationLooksAsOneTurnedWhole) {
   Target byTurn(*f.engine, 1280, 720, false), byRotation(*f.engine, 1280, 720, false);
   Sprite("Mover").turn = 24;
