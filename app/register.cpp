@@ -2,7 +2,10 @@
 
 #include "appearance/background.h"
 #include "appearance/char_skins.h"
+#include "appearance/crowd_life.h"
 #include "appearance/end_game.h"
+#include "appearance/goal_banner.h"
+#include "appearance/ground_shadow.h"
 #include "appearance/skin_selection.h"
 #include "appearance/team_selection.h"
 #include "appearance/ui_team.h"
@@ -13,6 +16,7 @@
 #include "match/sensors.h"
 #include "platform/registry.h"
 #include "players/ai.h"
+#include "match/character_motion.h"
 #include "players/player.h"
 #include "players/push.h"
 #include "shell/change_scene.h"
@@ -63,6 +67,7 @@ void RegisterPlayers(ComponentRegistry& r) {
       .Handler("Pushing", &Player::Pushing);
   r.Register<AI>();
   r.Register<Push>();
+  r.Register<CharacterMotion>();
 }
 
 void RegisterAppearance(ComponentRegistry& r) {
@@ -94,6 +99,9 @@ void RegisterAppearance(ComponentRegistry& r) {
   r.Register<CharSkins>();
   r.Register<EndGame>();
   r.Register<Background>();
+  r.Register<GroundShadow>();
+  r.Register<CrowdLife>();
+  r.Register<GoalBanner>();
 }
 
 void RegisterShell(ComponentRegistry& r) {

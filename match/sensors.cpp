@@ -30,7 +30,9 @@ void BallBehind::OnTriggerEnter(GameObject& other) {
 void netHeadAI::OnFirstFrame() { _ball = FindTagged(engine(), "Ball"); }
 
 void netHeadAI::OnTriggerEnter(GameObject& other) {
-  if (other.CompareTag("Ball")) BodyOf(_ball).AddForce(kHeadAIForce);
+  if (!other.CompareTag("Ball")) return;
+  BodyOf(_ball).AddForce(kHeadAIForce);
+  ++headers;
 }
 
 void netHeadPlayer::OnFirstFrame() {
@@ -45,6 +47,7 @@ void netHeadPlayer::OnTriggerEnter(GameObject& other) {
   Body& ball = BodyOf(_ball);
   ball.SetVelocity({0, 0});
   ball.AddForce(kHeaderForce);
+  ++headers;
 }
 
 }  // namespace kick

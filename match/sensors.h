@@ -35,6 +35,8 @@ class netHeadAI : public Component {
 
  public:
   Ref<GameObject> _ball;
+  /// Headers so far; only the drawing reads it (the header pose).
+  int headers = 0;
 
   void OnFirstFrame() override;
   void OnTriggerEnter(GameObject& other) override;
@@ -48,6 +50,8 @@ class netHeadPlayer : public Component {
  public:
   Ref<GameObject> _ball;
   Ref<GameObject> _player;
+  /// Headers so far; only the drawing reads it (the header pose).
+  int headers = 0;
 
   void OnFirstFrame() override;
   void OnTriggerEnter(GameObject& other) override;

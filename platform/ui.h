@@ -47,6 +47,12 @@ class SpriteRenderer : public Component {
   /// object's position) as it takes to cover all the world the window shows, so
   /// no screen shape sees past its edges. Never drawn smaller than `size`.
   bool coverScreen = false;
+  /// Drawing state that animation sets each frame, never scene data: the
+  /// picture is drawn `offset` units from its object's position (world axes)
+  /// and turned `turn` degrees further (counter-clockwise), with no effect on
+  /// the object, its body or its colliders.
+  Vec2 offset{0, 0};
+  float turn = 0;
 };
 
 /// A picture on screen in its object's UI rectangle, fitted as `fit` says. With

@@ -69,6 +69,7 @@ void AI::Move() {
 void AI::Shoot() {
   BodyOf(_ball).AddForce(kShotForce);
   MatchState::live().BallHit();
+  ++shots;
 }
 
 void AI::Jump() { rb_AI->SetVelocity({rb_AI->velocity().x, kJumpSpeed}); }

@@ -37,6 +37,8 @@ class AI : public Component, public BallReach {
   /// The latest ground test.
   bool grounded = false;
   LayerMask ground_layer;
+  /// Shots taken so far; only the drawing reads it (the kick pose).
+  int shots = 0;
 
   /// The movement rules once the ball is in the opponent's half or the opponent
   /// has reached its kickoff line.

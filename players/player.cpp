@@ -74,6 +74,7 @@ void Player::Shoot() {
   if (!LivePlay()) return;
   BodyOf(_ball).AddForce(kShotForce);
   MatchState::live().BallHit();
+  ++shots;
 }
 
 void Player::Pushing() {

@@ -40,6 +40,8 @@ class Player : public Component, public BallReach {
   /// The point at the feet the ground test is centred on.
   Ref<GameObject> checkGround;
   LayerMask ground_layer;
+  /// Shots taken so far; only the drawing reads it (the kick pose).
+  int shots = 0;
 
   void Move(int value);
   void StopMove();

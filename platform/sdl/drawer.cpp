@@ -1,4 +1,5 @@
 #include "platform/sdl/drawer.h"
+#include "platform/sdl/turned_cache.h"
 
 #include <SDL_image.h>
 
@@ -78,8 +79,10 @@ std::uint64_t NextTextureSerial() {
   return ++last;
 }
 
+SceneDrawer::~SceneDrawer() = default;
+
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log)
-    : renderer_(renderer), assets_(assets), log_(log) {
+    : renderer_(renderer), assets_(assets), log_(log), turned_(std::make_unique<TurnedCache>()) {
   SDL_RendererInfo info;
   fitToSize_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
                (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
@@ -892,14 +895,14 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
   });
   const Rect view = screen.visibleWorld();
   for (const Item& it : items) {
-    const Vec2 at = it.o->position().xy();
+    const Vec2 at = it.o->position().xy() + it.r->offset;
     Vec2 size{std::fabs(it.r->size.x), std::fabs(it.r->size.y)};
     if (it.r->coverScreen) size = size * CoverScale(size, at, it.o->rotation(), view);
     const float w = size.x * kPixelsPerUnit, h = size.y * kPixelsPerUnit;
     if (!(w > 0) || !(h > 0)) continue;
     const Vec2 c = screen.WorldToCanvas(at);
-    const Rect canvasRect{c.x - w / 2, c.y - h / 2, w, h};
-    const float degrees = it.o->rotation();
+    Rect canvasRect{c.x - w / 2, c.y - h / 2, w, h};
+    float degrees = it.o->rotation() + it.r->turn;
     const bool upright = std::fmod(degrees, 360.0f) == 0;
     // Off screen (turned, it reaches no further than its diagonal): nothing to
     // draw, and nothing to rasterise for it.
@@ -921,6 +924,20 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
               Fitted(it.r->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h), flip)) {
         t = f;
         flip = false;
+      }
+    } else if (it.r->turn != 0) {
+      // Turned by animation: through copies turned once (turned_cache.cpp),
+      // drawn one to one about the same centre.
+      const Rect exact = screen.CanvasToPixels(canvasRect);
+      if (const Tex* f = Turned(it.r->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h), degrees,
+                                flip)) {
+        // Half a pixel over, so the cut to whole pixels keeps the copy's size.
+        const float cw = (static_cast<float>(f->w) + 0.5f) / screen.scale;
+        const float ch = (static_cast<float>(f->h) + 0.5f) / screen.scale;
+        canvasRect = {c.x - cw / 2, c.y - ch / 2, cw, ch};
+        t = f;
+        flip = false;
+        degrees = 0;
       }
     }
     Blit(screen, t, nullptr, canvasRect, degrees, it.r->color, flip, t->opaque);
@@ -1074,6 +1091,12 @@ bool IsFlat(const DrawOp& op) {
   return op.textureW == 1 && op.textureH == 1 && !op.part && op.angle == 0 && op.flip == SDL_FLIP_NONE;
 }
 
+/// Every pixel of `part` is written, unblended, by `op` alone.
+bool CoversWhole(const DrawOp& op, const SDL_Rect& part) {
+  return op.blend == SDL_BLENDMODE_NONE && op.a == 255 && op.clipExact && op.angle == 0 && op.flip == SDL_FLIP_NONE &&
+         !IsFlat(op) && Holds(op.bounds, part);
+}
+
 /// Lays out one copy the way SDL's software renderer will draw it: it cuts
 /// the destination to whole pixels by truncation; an upright, unflipped copy
 /// goes down inside that rectangle, any other is turned and mirrored into a
@@ -1208,7 +1231,15 @@ bool SceneDrawer::RenderKept() {
       const SDL_Rect& part = dirty_[i];
       SDL_RenderSetClipRect(renderer_, &part);
       SDL_RenderFillRect(renderer_, &part);
-      for (const DrawOp& op : ops_) {
+      // What lies under an opaque copy that fills the whole part never shows.
+      std::size_t from = 0;
+      for (std::size_t k = ops_.size(); k-- > 0;)
+        if (CoversWhole(ops_[k], part)) {
+          from = k;
+          break;
+        }
+      for (std::size_t k = from; k < ops_.size(); ++k) {
+        const DrawOp& op = ops_[k];
         if (!Overlap(op.bounds, part)) continue;
         if (IsFlat(op)) {
           // A flat colour is the same texel everywhere; SDL's scaling would
@@ -1265,6 +1296,7 @@ void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
   std::swap(ops_, lastOps_);
   sprites_.Evict(frame_, kEvictAfterFrames);
   fitted_.Evict(frame_, kEvictFittedAfterFrames);
+  turned_->Evict(frame_, kEvictAfterFrames);
   if (fittedAsked_.size() > 64) {
     for (auto it = fittedAsked_.begin(); it != fittedAsked_.end();) {
       if (it->second + kEvictFittedAfterFrames < frame_) it = fittedAsked_.erase(it);

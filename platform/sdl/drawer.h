@@ -208,10 +208,13 @@ class TextureCache {
   std::vector<typename Map::node_type> spare_;
 };
 
+class TurnedCache;
+
 class SceneDrawer {
  public:
   /// The renderer is the caller's and must outlive the drawer.
   SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log);
+  ~SceneDrawer();
   SceneDrawer(const SceneDrawer&) = delete;
   SceneDrawer& operator=(const SceneDrawer&) = delete;
 
@@ -240,6 +243,12 @@ class SceneDrawer {
   /// `base` (the picture `path` as cached) copied once at exactly `w` x `h`
   /// pixels, so drawing it is a plain copy; nullptr where that does not pay.
   const Tex* Fitted(const std::string& path, const Tex& base, int w, int h, bool flipX = false);
+  /// `base` drawn at `w` x `h` pixels, mirrored as asked and turned
+  /// `degrees` counter-clockwise (rounded to a multiple of 4), once, into a copy
+  /// just large enough (turned_cache.cpp); nullptr where that does not pay.
+  const Tex* Turned(const std::string& path, const Tex& base, int w, int h, float degrees, bool flipX);
+  /// Larger pictures are turned as they are drawn (a few, rarely).
+  static constexpr int kMaxTurnedPixels = 320 * 320;
   int PathId(const std::string& path);
   /// Width over height of a picture as drawn by its author; 0 when unknown.
   float NaturalAspect(const std::string& path);
@@ -296,6 +305,8 @@ class SceneDrawer {
   // size asked for two frames running, so a sprite that keeps changing size
   // never makes one a frame.
   std::unordered_map<SpriteKey, std::uint64_t, SpriteKeyHash> fittedAsked_;
+  /// Copies turned by animation; made once, so using it asks for no memory.
+  std::unique_ptr<TurnedCache> turned_;
   /// Only the software renderer pays for scaling; a GPU scales for nothing.
   bool fitToSize_ = false;
   std::unordered_map<std::string, int> pathIds_;

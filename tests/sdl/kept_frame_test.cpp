@@ -103,6 +103,12 @@ TEST_F(KeptFrameTest, EveryChangeIsDrawnAsAWholeFrameWouldDrawIt) {
       {"a sprite is flipped", [&] { Sprite("Mover").flipX = true; }},
       {"a sprite is turned", [&] { Obj("Mover").SetRotation(17); }},
       {"a sprite grows", [&] { Sprite("Mover").size = {1.9f, 1.45f}; }},
+      {"animation turns a sprite", [&] { Sprite("Mover").turn = 23; }},
+      {"animation turns a turned sprite on", [&] {
+         Sprite("Mover").turn = 23;
+         Sprite("Mover").offset = {0.05f, -0.02f};
+       }},
+      {"animation turns a flipped sprite", [&] { Sprite("Flipper").turn = -40; }},
       {"a turned sprite turns on", [&] { Obj("Spinner").SetRotation(41); }},
       {"a flipped sprite moves", [&] { Obj("Flipper").SetPosition({3.0f, -2.1f, 0}); }},
       {"an object is switched off", [&] { Obj("Other").SetActive(false); }},
@@ -190,6 +196,30 @@ TEST_F(KeptFrameTest, TextsLetGoAndMadeAgainShowTheirOwnLetters) {
     for (int i = 0; i < 3; ++i) fresh.Draw(*f.engine);
     EXPECT_EQ(Differing(kept, fresh), 0) << text;
   }
+}
+
+// A sprite turned by animation is drawn from a copy turned once, to a
+// multiple of 4 degrees: it looks as the same sprite turned as it is drawn.
+TEST_F(KeptFrameTest, ASpriteTurnedByAnimationLooksAsOneTurnedWhole) {
+  Target byTurn(*f.engine, 1280, 720, false), byRotation(*f.engine, 1280, 720, false);
+  Sprite("Mover").turn = 24;
+  for (int i = 0; i < 2; ++i) byTurn.Draw(*f.engine);
+  Sprite("Mover").turn = 0;
+  Obj("Mover").SetRotation(24);
+  for (int i = 0; i < 2; ++i) byRotation.Draw(*f.engine);
+  // The sprite covers some 9000 pixels here; only a seam of its edge, where the
+  // two ways put the picture half a pixel apart, may differ much.
+  int far = 0;
+  for (int y = 0; y < 720; ++y) {
+    const auto* a = static_cast<const Uint8*>(byTurn.surface->pixels) + y * byTurn.surface->pitch;
+    const auto* b = static_cast<const Uint8*>(byRotation.surface->pixels) + y * byRotation.surface->pitch;
+    for (int x = 0; x < 1280 * 4; x += 4) {
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a[x + c] - b[x + c]));
+      far += d > 60 ? 1 : 0;
+    }
+  }
+  EXPECT_LT(far, 400);
 }
 
 }  // namespace

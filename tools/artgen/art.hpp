@@ -5,6 +5,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "svg.hpp"
@@ -25,6 +26,12 @@ struct PlayerLook {
     int type = 1;  // 1 slim/short hair, 2 stocky/curly, 3 tall/mohawk or headband
 };
 Svg playerSkin(const TeamInfo& team, const PlayerLook& look);
+// The same sprite as parts for the match's animation, each in its box of
+// appearance/skin_rig.h: both arms, both legs with their boots, the body
+// (head, hair, torso, shorts) and the shirt number.
+enum class PlayerPart { ArmBack, ArmFront, LegBack, LegFront, Body, Number };
+std::vector<std::pair<const char*, PlayerPart>> playerParts();
+Svg playerPart(const TeamInfo& team, const PlayerLook& look, PlayerPart part);
 
 // ball.cpp
 void drawBall(Svg& svg, double cx, double cy, double r, double spin_deg = 0);
@@ -44,7 +51,11 @@ enum class Sky { Day, Night, Sunset };
 Svg matchBackground(Sky sky);
 Svg menuBackground();
 Svg confetti();
-Svg celebration();
+Svg celebration(bool conceded);
+Svg crowdWave();
+Svg crowdBanner(Rgb a, Rgb b);
+// A soft dark ellipse laid on the pitch under the characters and the ball.
+Svg groundShadow();
 
 // ui.cpp / hud.cpp
 Svg button(Rgb base);

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 
+#include "appearance/skin_rig.h"
 #include "art.hpp"
 #include "font.hpp"
+#include "teams.hpp"
 
 namespace fs = std::filesystem;
 
@@ -150,6 +153,83 @@ TEST(ArtgenGoal, FrontPartIsOnlyThePostAtTheMouthAndTheNetIsBehind) {
         EXPECT_GT(atMouth, front->h / 2) << "no solid post at the mouth";
         count(back.get(), 128, &atMouth, &inside);
         EXPECT_GT(inside, back->w * back->h / 20) << "no net behind";
+    }
+}
+
+Uint32 pixelAt(SDL_Surface* s, int x, int y) {
+    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                           static_cast<std::ptrdiff_t>(y) * s->pitch)[x];
+}
+
+// The match draws a character facing left with its body mirrored and its shirt
+// number, a part of its own, unmirrored. That number, and the body, must be
+// the very pixels of the whole sprite the selection screens show, or a turned
+// character would wear a different shirt. Opaque pixels are compared (their
+// edges blend with what lies under them, which differs between the two).
+TEST(ArtgenParts, NumberAndBodyArePixelForPixelThoseOfTheWholeSkin) {
+    namespace rig = kick::skinrig;
+    for (int gender = 0; gender < 2; ++gender) {
+        for (int type = 1; type <= 3; ++type) {
+            const artgen::TeamInfo& team = artgen::teams()[static_cast<std::size_t>(type + gender) % 6];
+            const artgen::PlayerLook look{gender ? artgen::Gender::Female : artgen::Gender::Male, type, type};
+            SCOPED_TRACE(std::string(team.id) + (gender ? " female " : " male ") + std::to_string(type));
+            const auto whole = rasterise(artgen::playerSkin(team, look));
+            const auto number = rasterise(artgen::playerPart(team, look, artgen::PlayerPart::Number));
+            const auto body = rasterise(artgen::playerPart(team, look, artgen::PlayerPart::Body));
+            ASSERT_TRUE(whole && number && body) << SDL_GetError();
+            ASSERT_EQ(number->w, static_cast<int>(rig::kNumberBox.w));
+            ASSERT_EQ(number->h, static_cast<int>(rig::kNumberBox.h));
+            const rig::Joints j = rig::JointsOf(gender == 1, type);
+            const int nx = static_cast<int>(rig::kCentreX + rig::kNumberBox.left);
+            const int ny = static_cast<int>(j.shoulderY + rig::kNumberBox.top);
+            ASSERT_EQ(SDL_LockSurface(whole.get()), 0);
+            ASSERT_EQ(SDL_LockSurface(number.get()), 0);
+            ASSERT_EQ(SDL_LockSurface(body.get()), 0);
+            int opaque = 0, differ = 0;
+            for (int y = 0; y < number->h; ++y) {
+                for (int x = 0; x < number->w; ++x) {
+                    Uint8 r, g, b, a, r2, g2, b2, a2;
+                    SDL_GetRGBA(pixelAt(number.get(), x, y), number->format, &r, &g, &b, &a);
+                    if (a != 255) continue;
+                    ++opaque;
+                    SDL_GetRGBA(pixelAt(whole.get(), nx + x, ny + y), whole->format, &r2, &g2, &b2, &a2);
+                    // An edge pixel whose coverage rounds to full in the part may
+                    // keep a trace of the shirt under it in the whole: one level.
+                    const auto off = [](Uint8 u, Uint8 v) { return std::abs(int(u) - int(v)) > 1; };
+                    if (off(r, r2) || off(g, g2) || off(b, b2)) {
+                        ++differ;
+                        ADD_FAILURE() << "number pixel " << x << "," << y << ": " << int(r) << " " << int(g) << " "
+                                      << int(b) << " against " << int(r2) << " " << int(g2) << " " << int(b2);
+                    }
+                }
+            }
+            EXPECT_GT(opaque, 60) << "the number part draws no number";
+            EXPECT_EQ(differ, 0) << "of " << opaque << " opaque number pixels";
+            // The number is no mirror image of itself, so mirroring it would show.
+            int mirrored = 0;
+            for (int y = 0; y < number->h; ++y)
+                for (int x = 0; x < number->w; ++x)
+                    mirrored += pixelAt(number.get(), x, y) != pixelAt(number.get(), number->w - 1 - x, y) ? 1 : 0;
+            EXPECT_GT(mirrored, 20);
+            int bodyOpaque = 0, bodyDiffer = 0;
+            for (int y = 0; y < body->h; ++y) {
+                for (int x = 0; x < body->w; ++x) {
+                    if (x >= nx && x < nx + number->w && y >= ny && y < ny + number->h) continue;
+                    Uint8 r, g, b, a, r2, g2, b2, a2;
+                    SDL_GetRGBA(pixelAt(body.get(), x, y), body->format, &r, &g, &b, &a);
+                    if (a != 255) continue;
+                    ++bodyOpaque;
+                    SDL_GetRGBA(pixelAt(whole.get(), x, y), whole->format, &r2, &g2, &b2, &a2);
+                    const auto off = [](Uint8 u, Uint8 v) { return std::abs(int(u) - int(v)) > 1; };
+                    bodyDiffer += (off(r, r2) || off(g, g2) || off(b, b2)) ? 1 : 0;
+                }
+            }
+            EXPECT_GT(bodyOpaque, 10000);
+            EXPECT_EQ(bodyDiffer, 0) << "of " << bodyOpaque << " opaque body pixels";
+            SDL_UnlockSurface(body.get());
+            SDL_UnlockSurface(number.get());
+            SDL_UnlockSurface(whole.get());
+        }
     }
 }
 

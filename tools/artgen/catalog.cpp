@@ -27,9 +27,14 @@ std::vector<Asset> catalog() {
             for (int skin = 1; skin <= 3; ++skin) {
                 for (int type = 1; type <= 3; ++type) {
                     const PlayerLook look{g == 0 ? Gender::Male : Gender::Female, skin, type};
-                    add("skins/" + std::string(t.id) + (g == 0 ? "_male_" : "_female_") +
-                            std::to_string(skin) + "_" + std::to_string(type) + ".svg",
-                        [&t, look] { return playerSkin(t, look); });
+                    const std::string name = std::string(t.id) + (g == 0 ? "_male_" : "_female_") +
+                                             std::to_string(skin) + "_" + std::to_string(type);
+                    add("skins/" + name + ".svg", [&t, look] { return playerSkin(t, look); });
+                    // The match animates the sprite from these (match/character_motion.h).
+                    for (const auto& [part, which] : playerParts()) {
+                        add("rig/" + name + "/" + part + ".svg",
+                            [&t, look, which = which] { return playerPart(t, look, which); });
+                    }
                 }
             }
         }
@@ -43,13 +48,19 @@ std::vector<Asset> catalog() {
     add("pitch/goal_right_back.svg", [] { return goal(true, GoalPart::Back); });
     add("pitch/goal_right_front.svg", [] { return goal(true, GoalPart::Front); });
     add("pitch/stands.svg", [] { return stands(); });
+    add("pitch/crowd_wave.svg", [] { return crowdWave(); });
+    add("pitch/banner_red.svg", [] { return crowdBanner(Rgb::hex(0xc8202f), Rgb::hex(0xf5f7fa)); });
+    add("pitch/banner_blue.svg", [] { return crowdBanner(Rgb::hex(0x1d3f9c), Rgb::hex(0xffc20e)); });
+    add("pitch/banner_green.svg", [] { return crowdBanner(Rgb::hex(0x00794a), Rgb::hex(0xf5f7fa)); });
 
     add("backgrounds/day.svg", [] { return matchBackground(Sky::Day); });
     add("backgrounds/night.svg", [] { return matchBackground(Sky::Night); });
     add("backgrounds/sunset.svg", [] { return matchBackground(Sky::Sunset); });
     add("backgrounds/menu.svg", [] { return menuBackground(); });
     add("fx/confetti.svg", [] { return confetti(); });
-    add("fx/celebration.svg", [] { return celebration(); });
+    add("fx/celebration.svg", [] { return celebration(false); });
+    add("fx/celebration_conceded.svg", [] { return celebration(true); });
+    add("fx/shadow.svg", [] { return groundShadow(); });
 
     add("ui/button.svg", [] { return button(Rgb::hex(0x2fb344)); });
     add("ui/button_blue.svg", [] { return button(Rgb::hex(0x2a7de1)); });

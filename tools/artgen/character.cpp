@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "appearance/skin_rig.h"
 #include "character.hpp"
 #include "font.hpp"
 
@@ -85,45 +86,31 @@ Rig rigFor(const PlayerLook& look) {
     if (look.type < 1 || look.type > 3) {
         throw std::runtime_error("player type must be 1, 2 or 3");
     }
-    struct Build {
-        double shoulderHalf, waistHalf, legLen, torsoLen, armT, legT, headR, hipHalf;
-    };
-    // slim / stocky / tall
-    static const Build builds[3] = {
-        {44, 33, 44, 58, 14, 16, 55, 16},
-        {52, 42, 38, 58, 18, 21, 56, 19},
-        {45, 33, 58, 64, 15, 17, 52, 16},
-    };
-    Build b = builds[look.type - 1];
-    if (look.gender == Gender::Female) {
-        b.shoulderHalf -= 5;
-        b.waistHalf -= 3;
-        b.armT -= 2;
-        b.legT -= 1;
-        b.hipHalf += 1;
-    }
+    // The proportions and joints come from the rig the match animates with.
+    const kick::skinrig::Build b = kick::skinrig::BuildOf(look.gender == Gender::Female, look.type);
+    const kick::skinrig::Joints j = kick::skinrig::JointsOf(look.gender == Gender::Female, look.type);
     Rig r;
     r.headR = b.headR;
     r.shoulderHalf = b.shoulderHalf;
     r.waistHalf = b.waistHalf;
     r.armT = b.armT;
     r.legT = b.legT;
-    r.ankleY = kGround - 19;
-    r.hemY = r.ankleY - b.legLen;
-    r.waistY = r.hemY - 34;
-    r.shirtBottom = r.waistY + 9;
-    r.shoulderY = r.shirtBottom - b.torsoLen;
+    r.ankleY = kick::skinrig::kAnkleY;
+    r.hemY = j.hemY;
+    r.waistY = j.waistY;
+    r.shirtBottom = j.shirtBottom;
+    r.shoulderY = j.shoulderY;
     r.neckHalf = 0.21 * b.headR;
     r.head = {r.cx - 1, r.shoulderY - 7 - 0.98 * b.headR};
     r.face = r.head.x + 0.1 * b.headR;
 
-    r.hipL = {r.cx - b.hipHalf, r.waistY + 14};
-    r.hipR = {r.cx + b.hipHalf, r.waistY + 14};
+    r.hipL = {j.hipBack.x, j.hipBack.y};
+    r.hipR = {j.hipFront.x, j.hipFront.y};
     r.ankleL = {r.cx - b.hipHalf - 6, r.ankleY};
     r.ankleR = {r.cx + b.hipHalf + 9, r.ankleY};
 
-    r.shoulderL = {r.cx - b.shoulderHalf + b.armT * 0.55, r.shoulderY + b.armT * 0.7};
-    r.shoulderR = {r.cx + b.shoulderHalf - b.armT * 0.55, r.shoulderY + b.armT * 0.7};
+    r.shoulderL = {j.shoulderBack.x, j.shoulderBack.y};
+    r.shoulderR = {j.shoulderFront.x, j.shoulderFront.y};
     r.elbowL = r.shoulderL + Pt{-7 - 0.15 * b.armT, 30};
     r.handL = r.elbowL + Pt{1, 27};
     r.elbowR = r.shoulderR + Pt{8 + 0.15 * b.armT, 28};
@@ -232,7 +219,24 @@ void drawShorts(Svg& svg, const Rig& r, const Kit& kit) {
     }
 }
 
-void drawTorso(Svg& svg, const Rig& r, const Palette& pal, const Kit& kit, const PlayerLook& look) {
+// The shirt number on its own, so that a character drawn facing the other way
+// can have its body mirrored and its number still read the right way.
+void drawNumber(Svg& svg, const Rig& r, const Kit& kit, const PlayerLook& look) {
+    namespace rig = kick::skinrig;
+    static const char* numbers[2][3] = {{"7", "4", "9"}, {"10", "6", "11"}};
+    const char* shirtNumber = numbers[look.gender == Gender::Female ? 1 : 0][look.type - 1];
+    TextStyle ts;
+    ts.fill = kit.number.str();
+    ts.outline = kit.shirt.darker(0.55);
+    ts.outline_width = 0.7;
+    ts.depth = 0;
+    ts.tracking = 0.6;
+    drawText(svg, shirtNumber, r.cx + rig::kNumberTextLeft, r.shoulderY + rig::kNumberTextTop, rig::kNumberTextW,
+             rig::kNumberTextH, ts);
+}
+
+void drawTorso(Svg& svg, const Rig& r, const Palette& pal, const Kit& kit, const PlayerLook& look,
+               bool withNumber) {
     const double cx = r.cx;
     const double sy = r.shoulderY;
     const double sh = r.shoulderHalf;
@@ -284,15 +288,9 @@ void drawTorso(Svg& svg, const Rig& r, const Palette& pal, const Kit& kit, const
     svg.path(crest, fillStroke(kit.accent, kit.trim, 1.6));
     svg.path(crest, stroke(kInk, 0.8));
 
-    static const char* numbers[2][3] = {{"7", "4", "9"}, {"10", "6", "11"}};
-    const char* shirtNumber = numbers[look.gender == Gender::Female ? 1 : 0][look.type - 1];
-    TextStyle ts;
-    ts.fill = kit.number.str();
-    ts.outline = kit.shirt.darker(0.55);
-    ts.outline_width = 0.7;
-    ts.depth = 0;
-    ts.tracking = 0.6;
-    drawText(svg, shirtNumber, cx - 18, sy + 22, 38, 28, ts);
+    if (withNumber) {
+        drawNumber(svg, r, kit, look);
+    }
 }
 
 }  // namespace
@@ -318,10 +316,83 @@ Svg playerSkin(const TeamInfo& team, const PlayerLook& look) {
     drawBoot(svg, r, pal, r.ankleL);
     drawBoot(svg, r, pal, r.ankleR);
     drawShorts(svg, r, kit);
-    drawTorso(svg, r, pal, kit, look);
+    drawTorso(svg, r, pal, kit, look, true);
     drawHead(svg, r, pal, look);
     drawFrontHair(svg, r, pal, look, kit);
     return svg;
+}
+
+}  // namespace artgen
+
+namespace artgen {
+
+std::vector<std::pair<const char*, PlayerPart>> playerParts() {
+    return {{"arm_back", PlayerPart::ArmBack},  {"arm_front", PlayerPart::ArmFront},
+            {"leg_back", PlayerPart::LegBack},  {"leg_front", PlayerPart::LegFront},
+            {"body", PlayerPart::Body},         {"number", PlayerPart::Number}};
+}
+
+Svg playerPart(const TeamInfo& team, const PlayerLook& look, PlayerPart part) {
+    using namespace player;
+    namespace rig = kick::skinrig;
+    if (look.skin < 1 || look.skin > 3) {
+        throw std::runtime_error("skin colour must be 1, 2 or 3");
+    }
+    const Rig r = rigFor(look);
+    const Palette pal = paletteFor(look);
+    const Kit& kit = team.kit;
+    // Each part is cut from the whole sprite's canvas: the same drawing, in a
+    // box placed about its joint, so the parts put back together are the sprite.
+    const auto boxed = [](const rig::PartBox& box, Pt joint) {
+        Svg svg(box.w, box.h);
+        svg.open("translate(" + num(-(joint.x + box.left)) + " " + num(-(joint.y + box.top)) + ")");
+        return svg;
+    };
+    switch (part) {
+        case PlayerPart::ArmBack: {
+            Svg svg = boxed(rig::kArmBox, r.shoulderL);
+            drawArm(svg, r, pal, kit, r.shoulderL, r.elbowL, r.handL);
+            svg.close();
+            return svg;
+        }
+        case PlayerPart::ArmFront: {
+            Svg svg = boxed(rig::kArmBox, r.shoulderR);
+            drawArm(svg, r, pal, kit, r.shoulderR, r.elbowR, r.handR);
+            svg.close();
+            return svg;
+        }
+        case PlayerPart::LegBack: {
+            Svg svg = boxed(rig::kLegBox, r.hipL);
+            drawLeg(svg, r, pal, kit, r.hipL, r.ankleL);
+            drawBoot(svg, r, pal, r.ankleL);
+            svg.close();
+            return svg;
+        }
+        case PlayerPart::LegFront: {
+            Svg svg = boxed(rig::kLegBox, r.hipR);
+            drawLeg(svg, r, pal, kit, r.hipR, r.ankleR);
+            drawBoot(svg, r, pal, r.ankleR);
+            svg.close();
+            return svg;
+        }
+        case PlayerPart::Body: {
+            Svg svg = boxed(rig::kBodyBox, {0, 0});
+            drawBackHair(svg, r, pal, look, kit);
+            drawShorts(svg, r, kit);
+            drawTorso(svg, r, pal, kit, look, false);
+            drawHead(svg, r, pal, look);
+            drawFrontHair(svg, r, pal, look, kit);
+            svg.close();
+            return svg;
+        }
+        case PlayerPart::Number: {
+            Svg svg = boxed(rig::kNumberBox, {r.cx, r.shoulderY});
+            drawNumber(svg, r, kit, look);
+            svg.close();
+            return svg;
+        }
+    }
+    throw std::runtime_error("unknown player part");
 }
 
 }  // namespace artgen

@@ -212,14 +212,24 @@ Svg stands() {
     svg.rect(0, 0, W, H, fill(wall));
 
     // Crowd, back rows first. Rows further up are smaller and in more shadow.
-    const Rgb shirts[] = {Rgb::hex(0x1d3f9c), Rgb::hex(0xc8202f), Rgb::hex(0xffc20e),
+    // The crowd is muted and kept in the shade, so the players in their full
+    // kit colours stand out against it.
+    const auto calm = [](Rgb c) {
+        const int grey = (c.r * 30 + c.g * 59 + c.b * 11) / 100;
+        return c.mix(Rgb{grey, grey, grey}, 0.5).mix(Rgb::hex(0x141a2a), 0.42);
+    };
+    const Rgb shirtsBright[] = {Rgb::hex(0x1d3f9c), Rgb::hex(0xc8202f), Rgb::hex(0xffc20e),
                           Rgb::hex(0x00794a), Rgb::hex(0xffd100), Rgb::hex(0x0057b7),
                           Rgb::hex(0xf5f7fa), Rgb::hex(0xe8643c), Rgb::hex(0x8e44ad),
                           Rgb::hex(0x2fb3a0), Rgb::hex(0xf06292), Rgb::hex(0x37474f)};
-    const Rgb skins[] = {Rgb::hex(0xf7d2b4), Rgb::hex(0xe9b891), Rgb::hex(0xc68a5a),
-                         Rgb::hex(0x9a6034), Rgb::hex(0x7b4a2d), Rgb::hex(0x5a3520)};
-    const Rgb hairs[] = {Rgb::hex(0x1f1712), Rgb::hex(0x3d2515), Rgb::hex(0x6e3b1e),
-                         Rgb::hex(0xd8aa4a), Rgb::hex(0x2b2b2b)};
+    const Rgb skinsBright[] = {Rgb::hex(0xf7d2b4), Rgb::hex(0xe9b891), Rgb::hex(0xc68a5a),
+                               Rgb::hex(0x9a6034), Rgb::hex(0x7b4a2d), Rgb::hex(0x5a3520)};
+    const Rgb hairsBright[] = {Rgb::hex(0x1f1712), Rgb::hex(0x3d2515), Rgb::hex(0x6e3b1e),
+                               Rgb::hex(0xd8aa4a), Rgb::hex(0x2b2b2b)};
+    Rgb shirts[12], skins[6], hairs[5];
+    for (int i = 0; i < 12; ++i) shirts[i] = calm(shirtsBright[i]);
+    for (int i = 0; i < 6; ++i) skins[i] = calm(skinsBright[i]);
+    for (int i = 0; i < 5; ++i) hairs[i] = calm(hairsBright[i]);
     Rng rng(0x57a2d5);
     constexpr int kRows = 9;
     const double top = 58;
@@ -302,6 +312,56 @@ Svg stands() {
         drawText(svg, words[(k + 5) % 8], x + 22, adTop + 10, boardW - 44, H - adTop - 26, ts);
     }
     svg.rect(0, H - 6, W, 6, fill(Rgb::hex(0x0a0c12)));
+    return svg;
+}
+
+// Raised arms and scarves over the crowd's rows, for a stretch of the stands
+// 2.8 units wide: the match fades stretches in one after another after a goal,
+// so a wave runs along the stands. Drawn on the stands' row lines and scale.
+Svg crowdWave() {
+    constexpr double W = 241;  // 2.8 units at the stands' 86.1 pixels a unit
+    constexpr double H = 374;  // the crowd's rows, top to bottom
+    Svg svg(W, H);
+    const Rgb arm = Rgb::hex(0xe9b891).mix(Rgb::hex(0x8a8a8a), 0.5).mix(Rgb::hex(0x141a2a), 0.3);
+    const Rgb scarves[] = {Rgb::hex(0xc8202f), Rgb::hex(0xf5f7fa), Rgb::hex(0x1d3f9c), Rgb::hex(0xffc20e)};
+    Rng rng(0x3a7e11);
+    constexpr int kRows = 9;
+    const double rowH = H / kRows;
+    for (int row = 0; row < kRows; ++row) {
+        const double t = static_cast<double>(row) / (kRows - 1);
+        const double scale = 0.72 + 0.28 * t;
+        const double base = (row + 1) * rowH;
+        const double bodyTop = base - 24 * scale;
+        Path arms;
+        Batch flags;
+        for (double x = rng.range(4, 14); x < W - 8; x += 25 * scale * rng.range(0.8, 1.2)) {
+            const double ay = bodyTop + 4 * scale;
+            if (rng.uniform() < 0.12) {
+                flags.at(scarves[rng.pick(4)].mix(Rgb::hex(0x141a2a), 0.3).str())
+                    .roundRect(x - 15 * scale, ay - 30 * scale, 30 * scale, 7 * scale, 2 * scale);
+            }
+            arms.M(x - 8 * scale, ay).L(x - 12 * scale, ay - 24 * scale);
+            arms.M(x + 8 * scale, ay).L(x + 12 * scale, ay - 24 * scale);
+        }
+        svg.path(arms, stroke(arm.darker(0.25 * (1 - t)), 4.5 * scale));
+        flags.flush(svg);
+    }
+    return svg;
+}
+
+// A supporter's flag on a pole, waved slowly above the crowd.
+Svg crowdBanner(Rgb a, Rgb b) {
+    constexpr double W = 90;
+    constexpr double H = 120;
+    Svg svg(W, H);
+    svg.path(Path().M(14, 118).L(14, 6), stroke(kInk, 7));
+    svg.path(Path().M(14, 118).L(14, 6), stroke(Rgb::hex(0x9aa0ab), 4));
+    Path cloth;
+    cloth.M(16, 8).Q(50, 0, 86, 10).L(84, 56).Q(50, 46, 16, 54).Z();
+    svg.path(cloth, fillStroke(a.mix(Rgb::hex(0x141a2a), 0.25), kInk, 2.5));
+    Path stripe;
+    stripe.M(16, 24).Q(50, 16, 85, 26).L(85, 38).Q(50, 30, 16, 38).Z();
+    svg.path(stripe, fill(b.mix(Rgb::hex(0x141a2a), 0.25)));
     return svg;
 }
 

@@ -88,7 +88,7 @@ void floodlight(Svg& svg, double x, double base, double top, double s, const Sky
     }
     if (look.lit) {
         svg.path(lamps, fill(look.lamp));
-        const std::string glow = svg.radial(0.5, 0.5, 0.5,
+        const std::string glow = svg.radial(0.5, 0.5, 0.5, 0.5, 0.5,
                                             {{0, look.lamp, 0.9},
                                              {0.25, look.lamp, 0.45},
                                              {1, look.lamp, 0.0}});
@@ -209,7 +209,7 @@ Svg matchBackground(Sky sky) {
     Rng rng(sky == Sky::Day ? 11 : sky == Sky::Night ? 22 : 33);
 
     if (sky == Sky::Day) {
-        const std::string glow = svg.radial(0.5, 0.5, 0.5,
+        const std::string glow = svg.radial(0.5, 0.5, 0.5, 0.5, 0.5,
                                             {{0, Rgb::hex(0xfffbe0), 0.9},
                                              {0.3, Rgb::hex(0xfff3b0), 0.35},
                                              {1, Rgb::hex(0xfff3b0), 0.0}});
@@ -237,7 +237,7 @@ Svg matchBackground(Sky sky) {
             svg.polygon(starPoints(x, y, 9, 2, 4), fill(Rgb::hex(0xffffff), 0.9));
         }
         // Crescent moon
-        const std::string moonGlow = svg.radial(0.5, 0.5, 0.5,
+        const std::string moonGlow = svg.radial(0.5, 0.5, 0.5, 0.5, 0.5,
                                                 {{0, Rgb::hex(0xe8eeff), 0.35}, {1, Rgb::hex(0xe8eeff), 0.0}});
         svg.circle(1560, 170, 200, fill(moonGlow));
         Path moon;
@@ -246,7 +246,7 @@ Svg matchBackground(Sky sky) {
         cloud(svg, 400, 260, 0.9, look.cloud, look.cloudShade);
         cloud(svg, 1200, 380, 0.7, look.cloud, look.cloudShade);
     } else {
-        const std::string glow = svg.radial(0.5, 0.5, 0.5,
+        const std::string glow = svg.radial(0.5, 0.5, 0.5, 0.5, 0.5,
                                             {{0, Rgb::hex(0xfff2b0), 0.95},
                                              {0.3, Rgb::hex(0xffb45a), 0.45},
                                              {1, Rgb::hex(0xff7a4a), 0.0}});
@@ -299,7 +299,7 @@ Svg menuBackground() {
                    {c.x + 2400 * std::cos(a1), c.y + 2400 * std::sin(a1)}});
     }
     svg.path(rays, fill(Rgb::hex(0x7d6bff), 0.22));
-    svg.circle(c.x, c.y, 520, fill(svg.radial(0.5, 0.5, 0.5,
+    svg.circle(c.x, c.y, 520, fill(svg.radial(0.5, 0.5, 0.5, 0.5, 0.5,
                                               {{0, Rgb::hex(0xffe066), 0.55},
                                                {0.5, Rgb::hex(0xff7edb), 0.18},
                                                {1, Rgb::hex(0xff7edb), 0.0}})));
@@ -394,7 +394,9 @@ Svg confetti() {
     return svg;
 }
 
-Svg celebration() {
+// The banner over a goal: golden for the person's goal; for the computer's,
+// cold reds and blues and other words, so nobody takes it for their own.
+Svg celebration(bool conceded) {
     constexpr double CW = 800;
     constexpr double CH = 300;
     Svg svg(CW, CH);
@@ -411,8 +413,9 @@ Svg celebration() {
         rays.poly({c, {c.x + 400 * std::cos(a0), c.y + 150 * std::sin(a0)},
                    {c.x + 400 * std::cos(a1), c.y + 150 * std::sin(a1)}});
     }
-    svg.path(rays, fill(svg.radial(0.5, 0.5, 0.5,
-                                   {{0, Rgb::hex(0xfff3a0), 1.0}, {0.6, Rgb::hex(0xffc83d), 0.8}, {1, Rgb::hex(0xff8f1f), 0.0}})));
+    svg.path(rays, fill(svg.radial(0.5, 0.5, 0.5, 0.5, 0.5,
+                                   conceded ? std::vector<Stop>{{0, Rgb::hex(0xd6e4ff), 1.0}, {0.6, Rgb::hex(0x6f8fd8), 0.8}, {1, Rgb::hex(0x3a4f9a), 0.0}}
+                                            : std::vector<Stop>{{0, Rgb::hex(0xfff3a0), 1.0}, {0.6, Rgb::hex(0xffc83d), 0.8}, {1, Rgb::hex(0xff8f1f), 0.0}})));
 
     // Jagged burst
     std::vector<Pt> burst;
@@ -423,22 +426,27 @@ Svg celebration() {
         const double r = (i % 2 == 0) ? rng.range(0.92, 1.0) : rng.range(0.7, 0.76);
         burst.push_back({c.x + 360 * r * std::cos(a), c.y + 132 * r * std::sin(a)});
     }
-    svg.polygon(burst, fillStroke(svg.radial(0.5, 0.45, 0.6,
-                                             {{0, Rgb::hex(0xfff176)}, {0.6, Rgb::hex(0xffb300)}, {1, Rgb::hex(0xff6d00)}}),
+    svg.polygon(burst, fillStroke(svg.radial(0.5, 0.45, 0.6, 0.5, 0.45,
+                                             conceded ? std::vector<Stop>{{0, Rgb::hex(0xff6b6b)}, {0.6, Rgb::hex(0xc62833)}, {1, Rgb::hex(0x6d0f1e)}}
+                                                      : std::vector<Stop>{{0, Rgb::hex(0xfff176)}, {0.6, Rgb::hex(0xffb300)}, {1, Rgb::hex(0xff6d00)}}),
                                   kInk.str(), 6));
     std::vector<Pt> inner;
     for (const Pt& p : burst) {
         inner.push_back(lerp(c, p, 0.82));
     }
-    svg.polygon(inner, stroke(Rgb::hex(0xfff8c4), 4, 0.8));
+    svg.polygon(inner, stroke(conceded ? Rgb::hex(0xffc2c2) : Rgb::hex(0xfff8c4), 4, 0.8));
 
     TextStyle ts;
-    ts.fill = svg.linear(0, 0, 0, 1,
-                         {{0, Rgb::hex(0xffffff)}, {0.5, Rgb::hex(0xfff3b0)}, {1, Rgb::hex(0xff8a1f)}});
+    ts.fill = conceded ? svg.linear(0, 0, 0, 1, {{0, Rgb::hex(0xffffff)}, {0.5, Rgb::hex(0xdfe6f5)}, {1, Rgb::hex(0x8fa3c8)}})
+                       : svg.linear(0, 0, 0, 1, {{0, Rgb::hex(0xffffff)}, {0.5, Rgb::hex(0xfff3b0)}, {1, Rgb::hex(0xff8a1f)}});
     ts.outline_width = 1.2;
     ts.depth = 1.3;
     ts.slant_deg = 8;
-    drawText(svg, "GOAL!", 150, 62, 500, 176, ts);
+    if (conceded) {
+        drawText(svg, "THEIR GOAL", 110, 92, 580, 116, ts);
+    } else {
+        drawText(svg, "GOAL!", 150, 62, 500, 176, ts);
+    }
 
     Path sparks;
     for (const auto& [x, y, r] : {std::tuple{70.0, 60.0, 16.0}, std::tuple{735.0, 70.0, 20.0},
@@ -447,6 +455,15 @@ Svg celebration() {
         sparks.poly(starPoints(x, y, r, r * 0.3, 4));
     }
     svg.path(sparks, fillStroke(Rgb::hex(0xffffff), kInk, 2.5));
+    return svg;
+}
+
+Svg groundShadow() {
+    constexpr double W = 200;
+    constexpr double H = 40;
+    Svg svg(W, H);
+    svg.ellipse(W / 2, H / 2, W / 2 - 1, H / 2 - 1,
+                fill(svg.radial(0.5, 0.5, 0.5, {{0, Rgb{0, 0, 0}, 0.85}, {0.55, Rgb{0, 0, 0}, 0.7}, {1, Rgb{0, 0, 0}, 0.0}})));
     return svg;
 }
 
