@@ -22,8 +22,8 @@
 namespace kick {
 namespace {
 
-void Set(ReadFailure* failure, std::string why, bool missing = false) {
-  if (failure) *failure = {std::move(why), missing};
+void Set(ReadFailure* failure, std::string why, bool missing = false, bool notRegular = false) {
+  if (failure) *failure = {std::move(why), missing, notRegular};
 }
 
 #if KICK_FILE_READ_POSIX
@@ -54,7 +54,7 @@ int OpenChecked(const std::filesystem::path& file, std::size_t maxBytes, bool he
     return -1;
   }
   if (!S_ISREG(info.st_mode)) {
-    Set(failure, std::string(KindOf(info.st_mode)) + ", not a regular file");
+    Set(failure, std::string(KindOf(info.st_mode)) + ", not a regular file", false, true);
     ::close(fd);
     return -1;
   }
@@ -118,9 +118,10 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& file, st
       return std::nullopt;
     }
     if (ec || !std::filesystem::is_regular_file(status)) {
-      Set(failure, ec ? ec.message()
-                      : std::filesystem::is_directory(status) ? "is a folder, not a regular file"
-                                                               : "is not a regular file");
+      Set(failure,
+          ec ? ec.message()
+             : std::filesystem::is_directory(status) ? "is a folder, not a regular file" : "is not a regular file",
+          false, !ec);
       return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);

@@ -18,6 +18,8 @@ struct ReadFailure {
   std::string why;
   /// Nothing is at the path (or a folder on its way is missing).
   bool missing = false;
+  /// Something is there, but not a regular file (a folder, a FIFO, a device).
+  bool notRegular = false;
 };
 
 /// The whole file, if it is a regular file of at most `maxBytes`; with

@@ -1,5 +1,8 @@
 #include "platform/json_read.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace kick {
 
 std::size_t NestingExceeds(std::string_view text, int maxDepth) {
@@ -38,13 +41,43 @@ std::string LineColumn(std::string_view text, std::size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+namespace {
+
+struct DuplicateKey {
+  std::string key;
+};
+
+}  // namespace
+
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* error, int maxDepth) {
   if (const std::size_t at = NestingExceeds(text, maxDepth); at != std::string_view::npos) {
     *error = "nested deeper than " + std::to_string(maxDepth) + " levels at " + LineColumn(text, at);
     return std::nullopt;
   }
+  // The parser takes a NUL byte for the end of the text and would accept
+  // whatever follows it unread.
+  if (const std::size_t at = text.find('\0'); at != std::string_view::npos) {
+    *error = "a NUL byte at " + LineColumn(text, at);
+    return std::nullopt;
+  }
   try {
-    return nlohmann::json::parse(text);
+    // Of two values under one key the parser keeps the last without a word;
+    // in a hand-written file that is a mistake to show, not to guess at.
+    std::vector<std::unordered_set<std::string>> keys;
+    using Event = nlohmann::json::parse_event_t;
+    return nlohmann::json::parse(text, [&keys](int, Event event, nlohmann::json& parsed) {
+      if (event == Event::object_start) {
+        keys.emplace_back();
+      } else if (event == Event::object_end) {
+        keys.pop_back();
+      } else if (event == Event::key && !keys.empty() &&
+                 !keys.back().insert(parsed.get_ref<const std::string&>()).second) {
+        throw DuplicateKey{parsed.get<std::string>()};
+      }
+      return true;
+    });
+  } catch (const DuplicateKey& d) {
+    *error = "the key \"" + d.key.substr(0, 100) + "\" appears twice in one object";
   } catch (const nlohmann::json::parse_error& e) {
     *error = "malformed JSON at " + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1);
   } catch (const nlohmann::json::out_of_range& e) {

@@ -13,6 +13,9 @@ namespace kick {
 /// deep). nlohmann-json copies and compares values recursively, so a file nested
 /// hundreds of thousands deep would overflow the stack long after it parsed.
 inline constexpr int kMaxJsonDepth = 100;
+/// The preference store's own files nest two deep, and it reads nothing else:
+/// a store nested deeper than this is damaged, not a store of the future.
+inline constexpr int kMaxStoreJsonDepth = 64;
 
 /// Parses `text`; on failure returns nothing and sets `error` to one line
 /// ("malformed JSON at line 2, column 14", "nested deeper than 100 levels at ...",

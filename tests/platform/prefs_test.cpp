@@ -473,7 +473,7 @@ TEST_P(PrefStoreOversized, IsRefusedOnceKeptInMemoryAndTheLastGoodFileStays) {
   LogLines reopen_log;
   PrefStore reopened(file, reopen_log.Fn());
   EXPECT_TRUE(reopen_log.lines.empty()) << "the file on disk is a whole, readable store: " << reopen_log.lines.front();
-  EXPECT_EQ(reopened.GetInt("selectTeam", 0), 3);
+  EXPECT_EQ(reopened.GetInt("selectTeam", 0), 4) << "a full store still saves the choices it holds";
   for (std::size_t i = 0; i < lengths.size(); ++i) {
     EXPECT_EQ(reopened.HasKey(key(i, lengths[i])), i < GetParam().saved) << i;
   }
