@@ -68,7 +68,9 @@ bool RotationWithinLimits(float degrees) { return Within(degrees, -limits::kMaxR
 std::optional<std::string> ImageHeaderProblem(std::string_view head) {
   static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (head.size() < 8 || std::memcmp(head.data(), kPng, 8) != 0) return std::nullopt;
-  if (head.size() < 24 || head.compare(12, 4, "IHDR") != 0) return "a PNG file without its header";
+  // Shorter than its header: the decoder gives up at once, as on any damage.
+  if (head.size() < 24) return std::nullopt;
+  if (head.compare(12, 4, "IHDR") != 0) return "a PNG file without its header";
   auto be32 = [&](std::size_t at) {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(head[at + i]);

@@ -76,10 +76,9 @@ std::optional<FieldProblem> CheckLayoutLimits(const UiLayout& l);
 /// Whether an object's rotation (degrees) is within its bound.
 bool RotationWithinLimits(float degrees);
 
-/// Why a picture file whose first bytes are `head` (PNG, JPEG, GIF or BMP;
-/// 32 bytes are enough for all but JPEG, whose size may come later) must not be
-/// decoded: it states a size beyond kMaxImageSide or none at all. Nothing for a
-/// picture within bounds or of a kind the header check does not know.
+/// Why a PNG file whose first bytes (24 are enough) are `head` must not be
+/// decoded: it states a size beyond kMaxImageSide, or none. Nothing for a
+/// picture within bounds, one cut short of its header, or not a PNG.
 std::optional<std::string> ImageHeaderProblem(std::string_view head);
 /// Why an SVG text must not be rasterised (beyond kMaxSvgBytes or
 /// kMaxSvgElements), or nothing.

@@ -174,6 +174,8 @@ class Build {
     const auto head = e_.assets().ReadHead(path, 512);
     if (!head) in.Error("unreadable asset \"" + path + "\"");
     if (const char* wrong = WrongFormat(kind, path, *head)) in.Error("asset \"" + path + "\" " + wrong);
+    if (kind == AssetType::Picture)
+      if (const auto problem = ImageHeaderProblem(*head)) in.Error("asset \"" + path + "\" is " + *problem);
     assetsOfTheirKind_.insert(std::move(key));
   }
   std::vector<HandlerBinding> Bindings(const json& j, const In& in, bool sliderValue) const;

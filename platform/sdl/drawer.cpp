@@ -897,6 +897,21 @@ void SceneDrawer::Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src
   ops_.push_back(op);
 }
 
+namespace {
+
+/// SDL's software renderer turns or mirrors a copy through a picture of the
+/// copy's whole size on screen, however little of it shows. One far larger
+/// than the screen (sixteen times its area, and at least 2048 x 2048) is not
+/// drawn rather than allocated.
+bool TooLargeToTurn(SDL_Renderer* renderer, const SDL_FRect& dst) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
+  const double most = std::max(16.0 * w * h, 2048.0 * 2048.0);
+  return !(static_cast<double>(dst.w) * dst.h <= most);
+}
+
+}  // namespace
+
 void SceneDrawer::Run(const DrawOp& op) {
   // An upright opaque flat rectangle is a fill, the same pixels as the white
   // texel stretched over it, without scaling a texture over its whole area
@@ -915,6 +930,7 @@ void SceneDrawer::Run(const DrawOp& op) {
     SDL_SetRenderDrawColor(renderer_, r, g, b, a);
     return;
   }
+  if ((op.angle != 0 || op.flip != SDL_FLIP_NONE) && TooLargeToTurn(renderer_, op.dst)) return;
   SDL_SetTextureColorMod(op.texture, op.r, op.g, op.b);
   SDL_SetTextureAlphaMod(op.texture, op.a);
   SDL_SetTextureBlendMode(op.texture, op.blend);
