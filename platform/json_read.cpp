@@ -43,9 +43,37 @@ std::string LineColumn(std::string_view text, std::size_t byte) {
 
 namespace {
 
-struct DuplicateKey {
-  std::string key;
-};
+// The first key that an object of `text` (JSON the parser took) gives twice,
+// by its bytes between the quotes. The parser itself keeps the last of them
+// without a word.
+std::optional<std::string_view> RepeatedKey(std::string_view text) {
+  struct Frame {
+    bool object;
+    bool expectKey;
+    std::unordered_set<std::string_view> keys;
+  };
+  std::vector<Frame> stack;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const std::size_t start = i + 1;
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      if (!stack.empty() && stack.back().object && stack.back().expectKey) {
+        const std::string_view key = text.substr(start, i - start);
+        if (!stack.back().keys.insert(key).second) return key;
+        stack.back().expectKey = false;
+      }
+    } else if (c == '{' || c == '[') {
+      stack.push_back({c == '{', c == '{', {}});
+    } else if ((c == '}' || c == ']') && !stack.empty()) {
+      stack.pop_back();
+    } else if (c == ',' && !stack.empty() && stack.back().object) {
+      stack.back().expectKey = true;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -61,23 +89,14 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* erro
     return std::nullopt;
   }
   try {
-    // Of two values under one key the parser keeps the last without a word;
-    // in a hand-written file that is a mistake to show, not to guess at.
-    std::vector<std::unordered_set<std::string>> keys;
-    using Event = nlohmann::json::parse_event_t;
-    return nlohmann::json::parse(text, [&keys](int, Event event, nlohmann::json& parsed) {
-      if (event == Event::object_start) {
-        keys.emplace_back();
-      } else if (event == Event::object_end) {
-        keys.pop_back();
-      } else if (event == Event::key && !keys.empty() &&
-                 !keys.back().insert(parsed.get_ref<const std::string&>()).second) {
-        throw DuplicateKey{parsed.get<std::string>()};
-      }
-      return true;
-    });
-  } catch (const DuplicateKey& d) {
-    *error = "the key \"" + d.key.substr(0, 100) + "\" appears twice in one object";
+    nlohmann::json doc = nlohmann::json::parse(text);
+    // Of two values under one key the parser keeps the last; in a hand-written
+    // file that is a mistake to show, not to guess at.
+    if (const auto key = RepeatedKey(text)) {
+      *error = "the key \"" + std::string(key->substr(0, 100)) + "\" appears twice in one object";
+      return std::nullopt;
+    }
+    return doc;
   } catch (const nlohmann::json::parse_error& e) {
     *error = "malformed JSON at " + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1);
   } catch (const nlohmann::json::out_of_range& e) {
