@@ -175,8 +175,24 @@ void PrefStore::Persist() {
   try {
     const prefs_files::Lock lock(file_);
     why.clear();
-    const Values disk = ValuesOnDisk(why);
-    if (why.empty()) {
+    if (const auto now = prefs_files::StampOf(file_); memoryOnly_.empty() && (!now || (stamp_ && *now == *stamp_))) {
+      // The common case, whatever else the store holds: nobody else saved
+      // since, so memory is the file plus this process's changes, written as
+      // it is without a copy.
+      const std::string text = Serialize(values_);
+      if (text.size() <= kMaxStoreBytes) {
+        why = prefs_files::WriteAtomically(file_, text);
+        if (why.empty()) {
+          saved = true;
+          pending_.clear();
+          pendingNew_.clear();
+          stamp_ = prefs_files::StampOf(file_);
+        }
+        why = saved ? std::string() : why;
+      }
+    }
+    const Values disk = saved || !why.empty() ? Values() : ValuesOnDisk(why);
+    if (!saved && why.empty()) {
       Values merged = disk;
       for (const std::string& key : pending_) {
         if (auto found = values_.find(key); found != values_.end()) merged.insert_or_assign(key, found->second);

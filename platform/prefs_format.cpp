@@ -110,6 +110,14 @@ bool ParseStoreOrThrow(std::string_view bytes, Values& values, int& ignored, std
 void AppendKey(std::string& out, std::string_view key) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
+  const bool plain = std::none_of(key.begin(), key.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (plain) {
+    out.append(key);
+    out.push_back('"');
+    return;
+  }
   for (const char c : key) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
@@ -205,7 +213,9 @@ bool ParseStore(std::string_view bytes, Values& values, int& ignored, std::strin
 }
 
 std::string Serialize(const Values& values) {
-  std::string out = "{\"version\":" + std::to_string(kFormatVersion) + ",\"values\":{";
+  std::string out;
+  out.reserve(64 + values.size() * 32);
+  out += "{\"version\":" + std::to_string(kFormatVersion) + ",\"values\":{";
   bool first = true;
   for (const auto& [key, value] : values) {
     out += first ? "\n" : ",\n";
