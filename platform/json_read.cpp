@@ -75,6 +75,27 @@ std::optional<std::string_view> RepeatedKey(std::string_view text) {
   return std::nullopt;
 }
 
+// Whether `text` holds more than `most` values: every value but the first
+// follows a comma or opens a container, outside strings.
+bool ValuesExceed(std::string_view text, std::size_t most) {
+  std::size_t values = 1;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if ((c == ',' || c == '[' || c == '{') && ++values > most) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* error, int maxDepth) {
@@ -86,6 +107,10 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* erro
   // whatever follows it unread.
   if (const std::size_t at = text.find('\0'); at != std::string_view::npos) {
     *error = "a NUL byte at " + LineColumn(text, at);
+    return std::nullopt;
+  }
+  if (ValuesExceed(text, kMaxJsonValues)) {
+    *error = "more than " + std::to_string(kMaxJsonValues) + " values";
     return std::nullopt;
   }
   try {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/file_read.h"
+#include "platform/prefs_files.h"
 
 namespace kick {
 namespace {
@@ -71,7 +72,7 @@ void PrefStore::Load() {
     int ignored = 0;
     if (ParseStore(*bytes, values, ignored, why)) {
       values_ = std::move(values);
-      stamp_ = prefs_files::StampOf(file_);
+      lastBytes_ = *bytes;
       if (ignored > 0) {
         Log("prefs: " + Quoted(file_) + ": ignored " + std::to_string(ignored) +
             (ignored == 1 ? " entry that is not a 32-bit number" : " entries that are not 32-bit numbers"));
@@ -105,13 +106,11 @@ void PrefStore::Load() {
   }
 }
 
-Values PrefStore::ValuesOnDisk(std::string& why) {
-  const std::optional<prefs_files::Stamp> now = prefs_files::StampOf(file_);
+Values PrefStore::ValuesOnDisk(const std::optional<std::string>& bytes, const ReadFailure& failure, bool unchanged,
+                               std::string& why) {
   // Nothing there, or only what this process last saw: what it holds is
   // what the file holds.
-  if (!now || (stamp_ && *now == *stamp_)) return SavedValues();
-  ReadFailure failure;
-  const std::optional<std::string> bytes = ReadRegularFile(file_, kMaxStoreBytes, &failure);
+  if (unchanged) return SavedValues();
   if (!bytes) {
     if (failure.notRegular) why = failure.why;
     return SavedValues();
@@ -175,7 +174,12 @@ void PrefStore::Persist() {
   try {
     const prefs_files::Lock lock(file_);
     why.clear();
-    if (const auto now = prefs_files::StampOf(file_); memoryOnly_.empty() && (!now || (stamp_ && *now == *stamp_))) {
+    // Whether anyone saved since this process last read or wrote the file, by
+    // its bytes (reading a megabyte costs little; parsing it is what is slow).
+    ReadFailure failure;
+    const std::optional<std::string> onDisk = ReadRegularFile(file_, kMaxStoreBytes, &failure);
+    const bool unchanged = onDisk ? lastBytes_ && *onDisk == *lastBytes_ : failure.missing;
+    if (memoryOnly_.empty() && unchanged) {
       // The common case, whatever else the store holds: nobody else saved
       // since, so memory is the file plus this process's changes, written as
       // it is without a copy.
@@ -186,12 +190,12 @@ void PrefStore::Persist() {
           saved = true;
           pending_.clear();
           pendingNew_.clear();
-          stamp_ = prefs_files::StampOf(file_);
+          lastBytes_ = text;
         }
         why = saved ? std::string() : why;
       }
     }
-    const Values disk = saved || !why.empty() ? Values() : ValuesOnDisk(why);
+    const Values disk = saved || !why.empty() ? Values() : ValuesOnDisk(onDisk, failure, unchanged, why);
     if (!saved && why.empty()) {
       Values merged = disk;
       for (const std::string& key : pending_) {
@@ -206,13 +210,13 @@ void PrefStore::Persist() {
       } else {
         why = prefs_files::WriteAtomically(file_, text);
         saved = why.empty();
+        if (saved) lastBytes_ = text;
       }
       if (saved) {
         for (const std::string& key : memoryOnly_) merged.insert_or_assign(key, values_.at(key));
         values_ = std::move(merged);
         pending_.clear();
         pendingNew_.clear();
-        stamp_ = prefs_files::StampOf(file_);
       }
     }
   } catch (const std::exception& error) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/prefs_files.h"
+#include "platform/file_read.h"
 #include "platform/prefs_format.h"
 
 namespace kick {
@@ -41,8 +41,8 @@ namespace kick {
 /// file beside it, removed as the save ends), reads what is there, lays over
 /// it the keys this process changed since its last save, and writes that; so
 /// neither side's choices are lost, and each side sees the other's once it
-/// saves. A file nobody else has replaced since this process last read or
-/// wrote it is not read again.
+/// saves. A file that holds the bytes this process last read or wrote is
+/// not parsed again.
 ///
 /// Size: the reader refuses a store larger than 1 MiB, and the writer never
 /// writes one. A new key that would take the store past it is kept for the
@@ -121,7 +121,8 @@ class PrefStore {
   void Store(std::string_view key, Value value);
   void Persist();
   // What the save lays this process's changes over: the file as it is now.
-  prefs_format::Values ValuesOnDisk(std::string& why);
+  prefs_format::Values ValuesOnDisk(const std::optional<std::string>& bytes, const ReadFailure& failure,
+                                    bool unchanged, std::string& why);
   // What of memory belongs in the file: all but the keys kept in memory only.
   prefs_format::Values SavedValues() const;
   // The bytes of `merged`, less the new keys that would take it past the
@@ -138,8 +139,8 @@ class PrefStore {
   std::set<std::string, std::less<>> pendingNew_;
   // New keys for which the file had no room: this session's only.
   std::set<std::string, std::less<>> memoryOnly_;
-  // The file as this process last read or wrote it.
-  std::optional<prefs_files::Stamp> stamp_;
+  // The file's bytes as this process last read or wrote them.
+  std::optional<std::string> lastBytes_;
   // Off for memory-only stores and for a damaged store we could not move
   // aside: writing would destroy the only copy of its bytes.
   bool persist_ = true;

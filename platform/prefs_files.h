@@ -10,19 +10,9 @@
 
 namespace kick::prefs_files {
 
-/// What identifies one version of the store's file: a save by anyone else
-/// (which replaces the file) changes it.
-struct Stamp {
-  std::uint64_t device = 0, inode = 0, size = 0;
-  std::int64_t modified = 0, changed = 0;
-  bool operator==(const Stamp&) const = default;
-};
-/// The stamp of what is at `file` now, or nothing (missing, unreadable).
-std::optional<Stamp> StampOf(const std::filesystem::path& file);
-
 /// Holds the advisory lock of the store `file` (a lock file beside it, gone
 /// again once released) for as long as it lives. A lock that cannot be had
-/// within a moment (a folder that takes no new file, a process that hangs
+/// within 5 s (a folder that takes no new file, a process that hangs
 /// holding it) is not waited for: `held()` is false and the caller goes on
 /// unlocked, as a store without a second process would.
 class Lock {

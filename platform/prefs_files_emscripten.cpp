@@ -29,16 +29,6 @@ std::string ErrorText(int error) { return std::generic_category().message(error)
 
 std::uint64_t ProcessId() { return 0; }
 
-std::optional<Stamp> StampOf(const fs::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-  Stamp s;
-  s.inode = static_cast<std::uint64_t>(info.st_ino);
-  s.size = static_cast<std::uint64_t>(info.st_size);
-  s.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-  return s;
-}
-
 Lock::Lock(const fs::path& file) : path_(LockFile(file)) {}
 Lock::~Lock() = default;
 

@@ -28,8 +28,9 @@ using namespace prefs_format;
 constexpr int kMaxTempAttempts = 100;
 // How many `.corrupt-N` names to try before giving up on moving a store aside.
 constexpr int kMaxAsideSlots = 1000;
-// A save holds the lock for milliseconds; one that holds it longer has hung.
-constexpr auto kLockPatience = std::chrono::milliseconds(500);
+// A save holds the lock for milliseconds, or for as long as a busy disk
+// takes to sync; one that holds it longer than this has hung.
+constexpr auto kLockPatience = std::chrono::seconds(5);
 
 std::atomic<unsigned long long> gTempCounter{0};
 
@@ -54,21 +55,6 @@ class Fd {
  private:
   int fd_;
 };
-
-Stamp StampOfStat(const struct stat& info) {
-  Stamp s;
-  s.device = static_cast<std::uint64_t>(info.st_dev);
-  s.inode = static_cast<std::uint64_t>(info.st_ino);
-  s.size = static_cast<std::uint64_t>(info.st_size);
-#if defined(__APPLE__)
-  s.modified = info.st_mtimespec.tv_sec * 1000000000LL + info.st_mtimespec.tv_nsec;
-  s.changed = info.st_ctimespec.tv_sec * 1000000000LL + info.st_ctimespec.tv_nsec;
-#else
-  s.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-  s.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
-#endif
-  return s;
-}
 
 // The program a process runs, where the system says (Linux); empty elsewhere
 // or when it will not say.
@@ -97,12 +83,6 @@ bool MayStillBeWriting(std::uint64_t pid) {
 }  // namespace
 
 std::uint64_t ProcessId() { return static_cast<std::uint64_t>(::getpid()); }
-
-std::optional<Stamp> StampOf(const fs::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-  return StampOfStat(info);
-}
 
 Lock::Lock(const fs::path& file) : path_(LockFile(file)) {
   const auto giveUp = std::chrono::steady_clock::now() + kLockPatience;

@@ -19,7 +19,7 @@ using namespace prefs_format;
 
 constexpr int kMaxTempAttempts = 100;
 constexpr int kMaxAsideSlots = 1000;
-constexpr auto kLockPatience = std::chrono::milliseconds(500);
+constexpr auto kLockPatience = std::chrono::seconds(5);
 unsigned long long gTempCounter = 0;
 
 // Whether the process that named a temporary file may still be writing it.
@@ -35,18 +35,6 @@ bool MayStillBeWriting(std::uint64_t pid) {
 }  // namespace
 
 std::uint64_t ProcessId() { return static_cast<std::uint64_t>(::_getpid()); }
-
-std::optional<Stamp> StampOf(const fs::path& file) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec) return std::nullopt;
-  const auto modified = fs::last_write_time(file, ec);
-  if (ec) return std::nullopt;
-  Stamp s;
-  s.size = size;
-  s.modified = modified.time_since_epoch().count();
-  return s;
-}
 
 Lock::Lock(const fs::path& file) : path_(LockFile(file)) {
   // Opened without sharing and deleted when closed: whoever holds the handle

@@ -5,15 +5,21 @@
 // the scene that was there plays on.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <new>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/component.h"
 #include "platform/engine.h"
+#include "platform/registry.h"
 #include "platform/file_read.h"
 #include "platform/json_read.h"
 #include "platform/limits.h"
@@ -148,6 +154,41 @@ TEST(SceneLimits, PicturesStatingTooLargeASizeFailTheLoad) {
   for (std::size_t i = 0; i < limits::kMaxSvgElements; ++i) circles += "<circle r='1'/>";
   EXPECT_TRUE(SvgProblem(circles + "</svg>")) << "200,000 circles are refused before SDL_image sees them";
   EXPECT_FALSE(SvgProblem("<svg width='4' height='4'><circle r='1'/></svg>"));
+}
+
+TEST(SceneLimits, AConcavePolygonFailsItsLoadAndAConvexOneInAnyOrderLoads) {
+  StartedFixture f;
+  const std::string dent = LoadFailure(f, OneObject(
+      R"("body": {}, "colliders": [{"shape": "polygon", "points": [[0, 0], [2, 0], [1, 0.5], [2, 2], [0, 2]]}])"));
+  EXPECT_NE(dent.find("\"colliders[0].points[2]\""), std::string::npos) << dent;
+  EXPECT_NE(dent.find("convex"), std::string::npos) << dent;
+  // The same corners of a square in a crossing order are still that square.
+  EXPECT_EQ(LoadFailure(f, OneObject(
+                R"("body": {}, "colliders": [{"shape": "polygon", "points": [[0, 0], [2, 2], [2, 0], [0, 2]]}])")),
+            "");
+}
+
+// An allocation that fails in the middle of a load fails that load, in one
+// line; a file that would take a parse tree beyond bounds is refused before it
+// is parsed (the parser's tree needs memory even to be let go of).
+class Hungry : public Component {
+ public:
+  KICK_COMPONENT(Hungry);
+  void VisitFields(FieldVisitor&) override { throw std::bad_alloc(); }
+};
+
+TEST(SceneLimits, RunningOutOfMemoryInALoadFailsThatLoad) {
+  StartedFixture f;
+  f.engine->registry().Register<Hungry>();
+  const std::string line = LoadFailure(f, OneObject(R"("components": [{"class": "Hungry"}])"));
+  EXPECT_NE(line.find("bad_alloc"), std::string::npos) << line;
+
+  std::string numbers = "[0";
+  for (std::size_t i = 0; i < kMaxJsonValues; ++i) numbers += ",0";
+  std::string error;
+  EXPECT_FALSE(ParseJson(numbers + "]", &error));
+  EXPECT_EQ(error, "more than 1000000 values");
+  EXPECT_TRUE(ParseJson(R"({"a": [1, "x,y,[{", {"b": 2}]})", &error)) << "commas and brackets in strings are not values";
 }
 
 // ------------------------------------------------------------------ bounded reads
