@@ -145,25 +145,13 @@ void AppendValue(std::string& out, const Value& value) {
   }
   const float number = std::get<float>(value);
   auto printed = std::to_chars(text, text + sizeof text, number);
-  // The reader takes the text as a double and rounds that to a float. A
-  // decimal of up to 8 significant digits lies too far from the midway point
-  // between two floats for the double's rounding to move it there; a 9-digit
-  // one is checked, and where the two roundings part, the double that is
-  // exactly this float is written instead (longer, never wrong).
-  int digits = 0;
-  bool leading = true;
-  for (const char* c = text; c < printed.ptr && *c != 'e'; ++c) {
-    if (*c < '0' || *c > '9') continue;
-    if (leading && *c == '0') continue;
-    leading = false;
-    ++digits;
-  }
-  if (digits > 8) {
-    double reread = 0;
-    const auto back = std::from_chars(text, printed.ptr, reread);
-    if (back.ec != std::errc{} || ToFloat(reread) != number || std::signbit(reread) != std::signbit(number))
-      printed = std::to_chars(text, text + sizeof text, static_cast<double>(number));
-  }
+  // The reader takes the text as a double and rounds that to a float; where
+  // the two roundings could part, the double that is exactly this float is
+  // written instead (longer, never wrong).
+  double reread = 0;
+  const auto back = std::from_chars(text, printed.ptr, reread);
+  if (back.ec != std::errc{} || ToFloat(reread) != number || std::signbit(reread) != std::signbit(number))
+    printed = std::to_chars(text, text + sizeof text, static_cast<double>(number));
   const std::string_view shown(text, static_cast<std::size_t>(printed.ptr - text));
   out += shown;
   if (shown.find_first_of(".e") == std::string_view::npos) out += ".0";
