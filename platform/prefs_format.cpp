@@ -146,8 +146,8 @@ void AppendValue(std::string& out, const Value& value) {
   const float number = std::get<float>(value);
   auto printed = std::to_chars(text, text + sizeof text, number);
   // The reader takes the text as a double and rounds that to a float; where
-  // the two roundings could part, the double that is exactly this float is
-  // written instead (longer, never wrong).
+  // the two roundings part (7.038531e-26 is one, of the 2 billion positive
+  // floats), the double that is exactly this float is written instead.
   double reread = 0;
   const auto back = std::from_chars(text, printed.ptr, reread);
   if (back.ec != std::errc{} || ToFloat(reread) != number || std::signbit(reread) != std::signbit(number))
