@@ -3,9 +3,19 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/time.h"
+
 namespace kick {
 
 namespace {
+
+// A frame may take at most Time::kMaxStepsPerFrame physics steps, so a slower
+// simulated clock would run the game slower than its time says: refused.
+constexpr int kMinFps = [] {
+  int fps = 1;
+  while (static_cast<float>(fps) * Time::kMaxStepsPerFrame * Time::kFixedStep < 0.999f) ++fps;
+  return fps;
+}();
 
 template <class T>
 bool ParseNumber(const std::string& s, T& out) {
@@ -28,7 +38,7 @@ bool ParseNumber(const std::string& s, T& out) {
 const char* UsageText() {
   return "usage: kickabout [options]\n"
          "  --headless            no window and no sound; a simulated clock, as fast as possible\n"
-         "  --fps N               simulated frames per second when headless (default 60)\n"
+         "  --fps N               simulated frames per second when headless, 4 to 1000 (default 60)\n"
          "  --frames N            stop after N frames\n"
          "  --seconds S           stop after S seconds of simulated time\n"
          "  --scene NAME          start in scene NAME (default \"Menu\")\n"
@@ -102,7 +112,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--fps") {
       auto* v = value("a number");
       if (!v) return std::nullopt;
-      if (!ParseNumber(*v, o.fps) || o.fps < 1 || o.fps > 1000) return bad(*v);
+      if (!ParseNumber(*v, o.fps) || o.fps < kMinFps || o.fps > 1000) return bad(*v);
     } else if (a == "--frames") {
       auto* v = value("a number");
       if (!v) return std::nullopt;

@@ -60,6 +60,123 @@
   var storage = { ok: false, busy: false, again: false, failed: false };
   window.kickaboutStorage = storage;
 
+  // Two tabs keep one store. The game writes the whole file as this tab knows
+  // it; before it goes to IndexedDB, the entries this tab changed since it last
+  // met the browser's copy are laid over that copy in one transaction, so a
+  // choice another tab saved meanwhile stays. The store's file has one
+  // "key":value entry a line (platform/prefs_format.cpp), which is merged as
+  // text so that 1.0 stays a float and 1 an int.
+  var PREFS_FILE = '/prefs/prefs.json';
+  var PREFS_HEAD = '{"version":1,"values":{';
+  var synced = null;  // the entries as this tab last read or wrote them in IndexedDB
+
+  function entriesOf(bytes) {
+    var text;
+    try {
+      text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    } catch (e) {
+      return null;
+    }
+    var lines = text.split('\n');
+    if (lines[0] !== PREFS_HEAD) return null;
+    var out = new Map();
+    for (var i = 1; i < lines.length; i++) {
+      var line = lines[i];
+      if (line === '}}' || line === '') continue;
+      var m = /^("(?:[^"\\]|\\.)*"):([^,]+),?$/.exec(line);
+      if (!m) return null;
+      out.set(m[1], m[2]);
+    }
+    return out;
+  }
+
+  function textOf(entries) {
+    var lines = [];
+    entries.forEach(function (value, key) { lines.push(key + ':' + value); });
+    lines.sort();
+    return PREFS_HEAD + (lines.length ? '\n' + lines.join(',\n') : '') + '\n}}\n';
+  }
+
+  function readLocal() {
+    try {
+      return entriesOf(FS.readFile(PREFS_FILE));
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // Lays this tab's changed entries over the browser's copy of the store and
+  // puts the result both there and in this tab's folder (with the same time,
+  // so the copy of the folder that follows leaves it be).
+  function mergeIntoBrowser(db, done) {
+    if (!readLocal()) return done(null);
+    var tx;
+    try {
+      tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+    } catch (e) {
+      return done(e);
+    }
+    var store = tx.objectStore(IDBFS.DB_STORE_NAME);
+    var merged = null;
+    var failed = null;
+    tx.oncomplete = function () {
+      if (failed) return done(failed);
+      if (merged) synced = merged;
+      done(null);
+    };
+    tx.onerror = function (e) {
+      failed = failed || tx.error || e;
+      e.preventDefault();
+    };
+    tx.onabort = function () {
+      done(failed || tx.error || new Error('the transaction was aborted'));
+    };
+    var get = store.get(PREFS_FILE);
+    get.onsuccess = function () {
+      // Read here, in the same turn as the write below: the game may have
+      // saved again while the browser looked.
+      var local = readLocal();
+      if (!local) return;
+      var record = get.result;
+      var remote = record && record.contents ? entriesOf(record.contents) : null;
+      merged = remote || new Map();
+      local.forEach(function (value, key) {
+        if (!synced || synced.get(key) !== value) merged.set(key, value);
+      });
+      // What another tab removed stays removed unless this tab changed it.
+      if (!remote) merged = local;
+      var bytes = new TextEncoder().encode(textOf(merged));
+      var when = new Date();
+      try {
+        FS.writeFile(PREFS_FILE, bytes);
+        FS.utime(PREFS_FILE, when.getTime(), when.getTime());
+        var mode = FS.stat(PREFS_FILE).mode;
+        store.put({ timestamp: FS.stat(PREFS_FILE).mtime, mode: mode, contents: bytes }, PREFS_FILE);
+      } catch (e) {
+        failed = e;
+        tx.abort();
+      }
+    };
+  }
+
+  // The browser closes the database when the site's data is cleared while the
+  // page is open; the next save opens it again rather than failing until a reload.
+  function withDatabase(use, done) {
+    var attempt = function (again) {
+      IDBFS.getDB('/prefs', function (err, db) {
+        if (err) return done(err);
+        use(db, function (e) {
+          if (e && !again && e.name === 'InvalidStateError') {
+            delete IDBFS.dbs['/prefs'];
+            return attempt(true);
+          }
+          done(e);
+        });
+      });
+    };
+    attempt(false);
+  }
+
   function storageTrouble(why) {
     if (storage.failed) return;
     storage.failed = true;
@@ -91,8 +208,29 @@
         window.kickaboutSaved = (window.kickaboutSaved || 0) + 1;
       }
     };
+    var syncRest = function (err) {
+      if (err) return done(err);
+      // Then the rest of the folder (a damaged store moved aside), as before.
+      try {
+        FS.syncfs(false, function (e) {
+          if (e && e.name === 'InvalidStateError' && IDBFS.dbs['/prefs']) {
+            delete IDBFS.dbs['/prefs'];
+            return FS.syncfs(false, done);
+          }
+          done(e);
+        });
+      } catch (e) {
+        done(e);
+      }
+    };
     try {
-      FS.syncfs(false, done);
+      withDatabase(function (db, next) {
+        try {
+          mergeIntoBrowser(db, next);
+        } catch (e) {
+          next(e);
+        }
+      }, syncRest);
     } catch (e) {
       done(e);
     }
@@ -120,6 +258,7 @@
         storageTrouble(err.name || err.message || String(err));
       } else {
         storage.ok = true;
+        synced = readLocal();
       }
       removeRunDependency('kickabout-prefs');
     };

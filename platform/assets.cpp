@@ -1,8 +1,9 @@
 #include "platform/assets.h"
 
+#include "platform/file_read.h"
+
 #include <SDL.h>
 
-#include <memory>
 
 namespace kick {
 
@@ -29,33 +30,16 @@ bool AssetStore::Exists(std::string_view rel) const {
 std::optional<std::string> AssetStore::ReadHead(std::string_view rel, std::size_t bytes) const {
   auto p = Resolve(rel);
   if (!p) return std::nullopt;
-  std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> rw(SDL_RWFromFile(p->string().c_str(), "rb"), SDL_RWclose);
-  if (!rw) return std::nullopt;
-  std::string out(bytes, '\0');
-  const size_t n = SDL_RWread(rw.get(), out.data(), 1, bytes);
-  out.resize(n);
-  return out;
+  return ReadRegularFile(*p, bytes, nullptr, true);
 }
 
-std::optional<std::string> AssetStore::Read(std::string_view rel) const {
+std::optional<std::string> AssetStore::Read(std::string_view rel, std::size_t maxBytes, ReadFailure* failure) const {
   auto p = Resolve(rel);
-  if (!p) return std::nullopt;
-  std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> rw(SDL_RWFromFile(p->string().c_str(), "rb"), SDL_RWclose);
-  if (!rw) return std::nullopt;
-  std::string out;
-  // One read where the size is known (a full-screen picture is a megabyte),
-  // then whatever the stream still gives, for streams that do not know it.
-  if (const Sint64 size = SDL_RWsize(rw.get()); size > 0 && size <= (Sint64{1} << 30)) {
-    out.resize(static_cast<std::size_t>(size));
-    out.resize(SDL_RWread(rw.get(), out.data(), 1, out.size()));
+  if (!p) {
+    if (failure) *failure = {"not a path inside the assets", false};
+    return std::nullopt;
   }
-  char buf[16384];
-  for (;;) {
-    const size_t n = SDL_RWread(rw.get(), buf, 1, sizeof buf);
-    if (n == 0) break;
-    out.append(buf, n);
-  }
-  return out;
+  return ReadRegularFile(*p, maxBytes, failure);
 }
 
 std::filesystem::path AssetStore::DefaultRoot() {

@@ -1,10 +1,13 @@
 #pragma once
 /// The asset root: every file the game loads comes from here, through SDL's
-/// RWops, the way a phone build reads its packaged assets.
+/// bounded reads of regular files (platform/file_read.h).
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/file_read.h"
+#include "platform/limits.h"
 
 namespace kick {
 
@@ -20,8 +23,10 @@ class AssetStore {
   /// Full path of an asset, or nothing when the name is unsafe.
   std::optional<std::filesystem::path> Resolve(std::string_view rel) const;
   bool Exists(std::string_view rel) const;
-  /// Whole file contents, or nothing when it is missing or unreadable.
-  std::optional<std::string> Read(std::string_view rel) const;
+  /// Whole file contents, or nothing when it is missing, unreadable, not a
+  /// regular file or larger than `maxBytes` (`failure` says which).
+  std::optional<std::string> Read(std::string_view rel, std::size_t maxBytes = limits::kMaxAssetBytes,
+                                  ReadFailure* failure = nullptr) const;
   /// At most the first `bytes` bytes of the file (checking what kind of file it is).
   std::optional<std::string> ReadHead(std::string_view rel, std::size_t bytes) const;
 

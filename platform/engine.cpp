@@ -414,6 +414,11 @@ void Engine::Frame(float realSeconds) {
   ApplyPendingLoad();
   time_.unscaledDelta_ = realSeconds;
   time_.delta_ = realSeconds * time_.timeScale_;
+  // Game time never runs ahead of the physics: a frame longer than the steps
+  // one frame may take (a stall, a slow machine) advances the clock, and so the
+  // routines' waits, only by the steps it takes.
+  const double room = Time::kMaxStepsPerFrame * static_cast<double>(Time::kFixedStep) - stepAccumulator_;
+  if (time_.delta_ > room) time_.delta_ = static_cast<float>(std::max(room, 0.0));
   time_.now_ += time_.delta_;
   RunFirstFrameHooks();
   RunPhysicsSteps();

@@ -103,8 +103,9 @@ class Engine {
   ///  3. First-frame hooks of components that are on, on an active object, and
   ///     have not had one.
   ///  4. Physics steps, as many as the accumulated scaled time calls for (0.02 s
-  ///     each, at most Time::kMaxStepsPerFrame; a longer stall drops the backlog
-  ///     instead of spiralling). Each step: first-frame hooks still due, every
+  ///     each, at most Time::kMaxStepsPerFrame; a longer frame counts in game time
+  ///     as only the steps it takes (step 2 is cut to them), so nothing is owed
+  ///     and nothing spirals). Each step: first-frame hooks still due, every
   ///     OnPhysicsStep (deltaTime() is the step), the Box2D step, objects take their
   ///     bodies' poses, then the trigger enters and exits collected during the step.
   ///  5. First-frame hooks for anything created or activated during the steps.

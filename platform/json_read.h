@@ -13,6 +13,14 @@ namespace kick {
 /// deep). nlohmann-json copies and compares values recursively, so a file nested
 /// hundreds of thousands deep would overflow the stack long after it parsed.
 inline constexpr int kMaxJsonDepth = 100;
+/// The preference store's own files nest two deep, and it reads nothing else:
+/// a store nested deeper than this is damaged, not a store of the future.
+inline constexpr int kMaxStoreJsonDepth = 64;
+/// Values (numbers, strings, arrays, objects...) one text may hold: ten times
+/// the largest file the game ships. The parsed tree costs some 40 bytes a
+/// value, and the parser's tree cannot be let go of without memory of its own,
+/// so running out in the middle of a parse must not be how a file is refused.
+inline constexpr std::size_t kMaxJsonValues = 1000000;
 
 /// Parses `text`; on failure returns nothing and sets `error` to one line
 /// ("malformed JSON at line 2, column 14", "nested deeper than 100 levels at ...",

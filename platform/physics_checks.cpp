@@ -85,6 +85,18 @@ Problem PolygonProblem(const Vec2* pts, std::size_t n, float minSpacing, float m
   }
   const std::size_t h = k > 0 ? k - 1 : 0;
   if (h < 3) return PhysicsProblem{"points", "lie on one line"};
+  // Box2D keeps only the hull: a point inside it (a concave outline) would
+  // collide as a shape other than the one drawn. The points are a set, so
+  // their order does not matter.
+  if (h < n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      bool onHull = false;
+      for (std::size_t j = 0; j < h && !onHull; ++j) onHull = hull[j].x == pts[i].x && hull[j].y == pts[i].y;
+      if (!onHull)
+        return PhysicsProblem{"points[" + std::to_string(i) + "]",
+                              "lies inside the outline of the others; a polygon is convex"};
+    }
+  }
   double area = 0;
   for (std::size_t i = 0; i < h; ++i) area += cross(hull[0], hull[i], hull[(i + 1) % h]);
   area *= 0.5;

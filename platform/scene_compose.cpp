@@ -3,6 +3,7 @@
 #include "platform/assets.h"
 #include "platform/fields.h"
 #include "platform/json_read.h"
+#include "platform/limits.h"
 
 namespace kick::scene {
 
@@ -104,8 +105,9 @@ void Definitions::Read(const json& doc, const std::string& file, int includeDept
       if (!AssetStore::IsSafeRelative(path)) fail("asset path \"" + path + "\" leaves the asset folder");
       if (includeDepth >= kMaxIncludeDepth) fail("included files nest deeper than " + std::to_string(kMaxIncludeDepth));
       if (!included_.insert(path).second) continue;
-      auto text = assets_.Read(path);
-      if (!text) fail("missing template file \"" + path + "\"");
+      ReadFailure failure;
+      auto text = assets_.Read(path, limits::kMaxSceneFileBytes, &failure);
+      if (!text) fail(failure.missing ? "missing template file \"" + path + "\"" : "template file \"" + path + "\": " + failure.why);
       std::string error;
       auto shared = ParseJson(*text, &error);
       if (!shared) throw SceneError{"", "", error, path};
@@ -188,6 +190,22 @@ json Definitions::Resolve(const json& node, const std::string& where, int depth,
   return MergeOver(base, over);
 }
 
+// About what a node costs in memory, its children aside (they are placed, and
+// counted, on their own).
+static std::size_t ExpandedBytes(const json& node, bool top = true) {
+  std::size_t bytes = 16;
+  if (node.is_string()) return bytes + node.get_ref<const std::string&>().size();
+  if (node.is_array()) {
+    for (const json& v : node) bytes += ExpandedBytes(v, false);
+  } else if (node.is_object()) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+      if (top && it.key() == "children") continue;
+      bytes += it.key().size() + ExpandedBytes(it.value(), false);
+    }
+  }
+  return bytes;
+}
+
 json Definitions::PlaceAt(const json& node, const std::string& where, int depth, std::size_t* count) const {
   if (!node.is_object()) return node;  // the object builder names the fault
   if (depth > kMaxObjectDepth) In{"", where}.Error("objects nest deeper than " + std::to_string(kMaxObjectDepth));
@@ -200,6 +218,9 @@ json Definitions::PlaceAt(const json& node, const std::string& where, int depth,
     if (e.file.empty()) e.file = file;
     throw;
   }
+  expandedBytes_ += ExpandedBytes(out);
+  if (expandedBytes_ > limits::kMaxExpandedBytes)
+    In{"", where}.Error("the scene's objects and copies come to more than " + ByteCount(limits::kMaxExpandedBytes));
   if (auto ch = out.find("children"); ch != out.end() && ch->is_array()) {
     for (std::size_t i = 0; i < ch->size(); ++i)
       (*ch)[i] = PlaceAt((*ch)[i], where + ".children[" + std::to_string(i) + "]", depth + 1, count);

@@ -49,6 +49,8 @@ class Definitions {
   std::map<int, std::string> layerNames_;
   std::map<std::string, TemplateDef, std::less<>> templates_;
   std::set<std::string> included_;
+  // What the copies placed so far expand to, against limits::kMaxExpandedBytes.
+  mutable std::size_t expandedBytes_ = 0;
 };
 
 /// Lays `over` on `base`: objects key by key, deeper objects recursively; arrays

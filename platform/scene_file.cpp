@@ -8,6 +8,7 @@
 #include "platform/assets.h"
 #include "platform/engine_components.h"
 #include "platform/json_read.h"
+#include "platform/limits.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/scene_compose.h"
@@ -162,6 +163,8 @@ class Build {
     const auto head = e_.assets.ReadHead(path, 512);
     if (!head) in.Error("unreadable asset \"" + path + "\"");
     if (const char* wrong = WrongFormat(kind, path, *head)) in.Error("asset \"" + path + "\" " + wrong);
+    if (kind == AssetType::Picture)
+      if (const auto problem = ImageHeaderProblem(*head)) in.Error("asset \"" + path + "\" is " + *problem);
     assetsOfTheirKind_.insert(std::move(key));
   }
   std::vector<HandlerBinding> Bindings(const json& j, const In& in, bool sliderValue) const;
@@ -371,7 +374,10 @@ void Build::AddComponent(GameObject& o, const std::string& cls, const json* fiel
   const ComponentClass* k = e_.registry.Find(cls);
   if (!k) in.At(shorthand ? "" : "class").Error("unknown class \"" + cls + "\"");
   if (k->uiElement && !o.ui()) Fail(in.obj, "ui", "a UI element needs a \"ui\" layout");
+  if (o.components().size() >= limits::kMaxComponentsPerObject)
+    in.Error("an object has at most " + std::to_string(limits::kMaxComponentsPerObject) + " components");
   auto comp = k->make();
+  if (dynamic_cast<Body*>(comp.get()) && o.GetComponent<Body>()) in.Error("an object has at most one Body");
   o.Adopt(comp, k->name);
   pending_.push_back({comp, fields, shorthand ? in : in.At("fields"), shorthand});
 }
@@ -409,12 +415,18 @@ void Build::Tree(const json& j, GameObject* parent, const std::string& where) {
     if (!Physics::IsValidPosition(p.xy())) in.At("position").Error("position out of the world's range");
     o->SetLocalPosition(p);
   }
-  if (auto it = j.find("rotation"); it != j.end()) o->SetLocalRotation(in.At("rotation").Float(*it));
+  if (auto it = j.find("rotation"); it != j.end()) {
+    const float degrees = in.At("rotation").Float(*it);
+    if (!RotationWithinLimits(degrees))
+      in.At("rotation").Error("must be within " + std::to_string(static_cast<int>(limits::kMaxRotation)) + " degrees either way");
+    o->SetLocalRotation(degrees);
+  }
   if (auto it = j.find("ui"); it != j.end()) {
     UiLayout l;
     FieldReader r(*this, in.At("ui").Obj(*it), in.At("ui"));
     VisitLayoutFields(r, l);
     r.CheckAllUsed();
+    if (auto problem = CheckLayoutLimits(l)) in.At("ui").At(problem->field).Error(problem->message);
     o->ui() = l;
   }
   for (const EngineComponent& s : EngineComponents()) {
@@ -461,6 +473,7 @@ void Build::Fields() {
     p.c->VisitFields(r);
     r.CheckAllUsed();
     if (auto problem = p.c->CheckFields()) p.in.At(problem->field).Error(problem->message);
+    if (auto problem = CheckDrawLimits(*p.c)) p.in.At(problem->field).Error(problem->message);
   }
 }
 
@@ -495,9 +508,10 @@ std::optional<BuiltScene> SceneLoader::BuildScene(const std::string& name, std::
     *error = "Scene \"" + name + "\": not a valid scene name";
     return std::nullopt;
   }
-  auto text = context_.assets.Read(file);
+  ReadFailure failure;
+  auto text = context_.assets.Read(file, limits::kMaxSceneFileBytes, &failure);
   if (!text) {
-    *error = "Scene \"" + name + "\" (" + file + "): no such scene file";
+    *error = "Scene \"" + name + "\" (" + file + "): " + (failure.missing ? "no such scene file" : failure.why);
     return std::nullopt;
   }
   return BuildFromText(name, file, *text, error);
@@ -506,7 +520,12 @@ std::optional<BuiltScene> SceneLoader::BuildScene(const std::string& name, std::
 std::optional<BuiltScene> SceneLoader::BuildFromText(const std::string& sceneName, const std::string& fileLabel,
                                                      const std::string& text, std::string* error) {
   std::string parseError;
-  auto doc = ParseJson(text, &parseError);
+  std::optional<json> doc;
+  try {
+    doc = ParseJson(text, &parseError);
+  } catch (const std::bad_alloc&) {
+    parseError = "out of memory";
+  }
   if (!doc) {
     *error = "Scene \"" + sceneName + "\" (" + fileLabel + "): " + parseError;
     return std::nullopt;

@@ -251,6 +251,8 @@ ParsedScript ParseScript(std::string_view text) {
   ParsedScript out;
   int number = 0;
   std::size_t pos = 0;
+  // Editors on some systems start a UTF-8 file with a byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) pos = 3;
   for (;;) {
     const std::size_t nl = text.find('\n', pos);
     std::string_view line = text.substr(pos, (nl == std::string_view::npos ? text.size() : nl) - pos);
@@ -293,20 +295,13 @@ int ScriptRunner::Fail(ScriptFailure f) {
 int ScriptRunner::RunFile(const std::filesystem::path& file) {
   // A script that cannot be read must fail, never pass as an empty one: a folder
   // opens like a file here and only its reads fail.
+  // A FIFO or a device would block or never end: only a regular file, and
+  // only up to a size, is a script.
   const std::string cannot = "cannot read script " + file.string();
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return Fail({0, "", cannot + ": it is a folder"});
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Fail({0, "", errno ? cannot + ": " + std::generic_category().message(errno) : cannot});
-  std::string text;
-  char chunk[4096];
-  while (in) {
-    in.read(chunk, sizeof chunk);
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) return Fail({0, "", cannot + ": reading it failed"});
-  return Run(text);
+  ReadFailure failure;
+  const std::optional<std::string> text = ReadRegularFile(file, limits::kMaxScriptBytes, &failure);
+  if (!text) return Fail({0, "", cannot + ": " + failure.why});
+  return Run(*text);
 }
 
 int ScriptRunner::Run(std::string_view text) {
@@ -489,6 +484,15 @@ std::optional<std::string> ScriptRunner::Execute(const ScriptStep& s, bool* stop
                                                                        : config_.screenshotDir;
       const std::filesystem::path file = dir / std::filesystem::path(s.name);
       std::error_code ec;
+      // The name stays inside the folder (the parser saw to that); a subfolder
+      // that is a link would take the picture outside it.
+      std::filesystem::path at = dir;
+      const std::filesystem::path rel(s.name);
+      for (auto part = rel.begin(); part != rel.end() && std::next(part) != rel.end(); ++part) {
+        at /= *part;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec)))
+          return "screenshot failed: " + at.string() + " is a link; pictures are written only inside the folder";
+      }
       std::filesystem::create_directories(file.parent_path(), ec);
       if (ec) return "cannot create " + file.parent_path().string() + ": " + ec.message();
       std::string error;

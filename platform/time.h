@@ -9,9 +9,10 @@ class Time {
  public:
   /// Length of one physics step, seconds of scaled time.
   static constexpr float kFixedStep = 0.02f;
-  /// Most physics steps a single frame may run. A stall (an app suspended on a
-  /// phone) drops the rest instead of trying to catch up.
-  static constexpr int kMaxStepsPerFrame = 5;
+  /// Most physics steps a single frame may run: 0.3 s, so a window drawing only
+  /// a few frames a second still plays at the clock's pace. A longer frame (an
+  /// app suspended on a phone) advances game time only by these steps.
+  static constexpr int kMaxStepsPerFrame = 15;
   /// Waits end when scaled time has reached their end within this margin, so that
   /// sixty frames of 1/60 s count as the full second they are.
   static constexpr double kEpsilon = 1e-6;

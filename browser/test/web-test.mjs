@@ -469,6 +469,52 @@ try {
     await p.close();
   }
 
+  // 7b. Two tabs on one store: each one's save lays its own changes over what
+  // the other saved, so neither loses a choice; and a database the browser
+  // closed under the page (its data cleared) is opened again by the next save.
+  {
+    const a = await context.newPage();
+    const b = await context.newPage();
+    watch(a, 'tab a');
+    watch(b, 'tab b');
+    for (const p of [a, b]) {
+      await p.goto(url + 'kickabout.html');
+      await p.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
+    }
+    // A save as the game writes it: the tab's whole store, its own key changed.
+    const save = async (p, key, value) => {
+      const before = await p.evaluate(() => window.kickaboutSaved || 0);
+      await p.evaluate(([k, v]) => {
+        let text = '{"version":1,"values":{\n}}\n';
+        try { text = new TextDecoder().decode(FS.readFile('/prefs/prefs.json')); } catch (e) { /* none yet */ }
+        const lines = text.split('\n').slice(1).filter((l) => l && l !== '}}').map((l) => l.replace(/,$/, ''));
+        const kept = lines.filter((l) => !l.startsWith(JSON.stringify(k) + ':'));
+        kept.push(JSON.stringify(k) + ':' + v);
+        FS.writeFile('/prefs/prefs.json', '{"version":1,"values":{\n' + kept.sort().join(',\n') + '\n}}\n');
+        Module.kickaboutPersist();
+      }, [key, value]);
+      await p.waitForFunction((n) => (window.kickaboutSaved || 0) > n || (window.kickaboutStorage || {}).failed, before,
+        { timeout: 10000 });
+    };
+    await save(a, 'tabA', '1');
+    await save(b, 'tabB', '2.0');
+    await save(a, 'tabA', '3');
+    await a.evaluate(() => {
+      // The browser letting go of the database, as when the site's data is cleared.
+      IDBFS.dbs['/prefs'].close();
+    });
+    await save(a, 'afterClose', '4');
+    const failed = await a.evaluate(() => !!window.kickaboutStorage.failed);
+    const c = await context.newPage();
+    await c.goto(url + 'kickabout.html');
+    await c.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
+    const stored = await c.evaluate(() => new TextDecoder().decode(FS.readFile('/prefs/prefs.json')));
+    check('two tabs keep each other\'s choices', /"tabA":3/.test(stored) && /"tabB":2\.0/.test(stored), stored);
+    check('a database the browser closed is opened again by the next save', !failed && /"afterClose":4/.test(stored),
+      stored);
+    for (const p of [a, b, c]) await p.close();
+  }
+
   // 8. A phone's shape: a landscape screen of 844x390 points at three pixels a
   // point, mobile viewport, touch only. Taps land where the game draws its buttons.
   {

@@ -18,6 +18,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "platform/engine.h"
 #include "platform/sdl/drawer.h"
 
@@ -218,6 +223,35 @@ bool WritePngRgb(const SDL_Surface* argb, std::FILE* out, std::string* why) {
 }
 #endif
 
+/// A new file for writing at `path`, made by this call and never through a
+/// link: a file or link already at that name is removed (it is our own
+/// temporary name) and the name taken again exclusively, so nothing planted
+/// there can send the picture elsewhere.
+std::FILE* CreateExclusive(const std::filesystem::path& path, std::string* why) {
+#if defined(__unix__) || defined(__APPLE__)
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), kFlags, 0644);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (!out) {
+    *why = std::strerror(errno);
+    ::close(fd);
+    ::unlink(path.c_str());
+  }
+  return out;
+#else
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  std::FILE* out = std::fopen(path.string().c_str(), "wbx");
+  if (!out) *why = std::strerror(errno);
+  return out;
+#endif
+}
+
 /// Writes `surface` as a PNG at `path`; false with the reason in `why`.
 bool WritePng(SDL_Surface* surface, const std::filesystem::path& path, std::string* why) {
 #if KICKABOUT_HAVE_ZLIB
@@ -229,10 +263,9 @@ bool WritePng(SDL_Surface* surface, const std::filesystem::path& path, std::stri
     return false;
   }
   const bool locked = SDL_MUSTLOCK(argb) && SDL_LockSurface(argb) == 0;
-  std::FILE* out = std::fopen(path.string().c_str(), "wb");
+  std::FILE* out = CreateExclusive(path, why);
   bool ok = out != nullptr;
-  if (!ok) *why = std::strerror(errno);
-  else ok = WritePngRgb(argb, out, why);
+  if (ok) ok = WritePngRgb(argb, out, why);
   if (out && std::fclose(out) != 0 && ok) {
     *why = std::strerror(errno);
     ok = false;
@@ -241,7 +274,15 @@ bool WritePng(SDL_Surface* surface, const std::filesystem::path& path, std::stri
   if (argb != surface) SDL_FreeSurface(argb);
   return ok;
 #else
-  if (IMG_SavePNG(surface, path.string().c_str()) == 0) return true;
+  std::FILE* out = CreateExclusive(path, why);
+  if (!out) return false;
+  SDL_RWops* rw = SDL_RWFromFP(out, SDL_TRUE);
+  if (!rw) {
+    std::fclose(out);
+    *why = SDL_GetError();
+    return false;
+  }
+  if (IMG_SavePNG_RW(surface, rw, 1) == 0) return true;
   *why = IMG_GetError();
   return false;
 #endif
@@ -251,7 +292,9 @@ bool WritePng(SDL_Surface* surface, const std::filesystem::path& path, std::stri
 
 bool SavePng(SDL_Surface* surface, const std::filesystem::path& file, std::string* error) {
   // Written aside and renamed, so a failed write never leaves half a picture
-  // under the real name.
+  // under the real name. The temporary name is beside the picture, so the
+  // rename stays in its folder; a link at the picture's own name is replaced
+  // by the picture (rename does not follow it).
   std::filesystem::path tmp = file;
   tmp += ".part";
   if (std::string why; !WritePng(surface, tmp, &why)) {

@@ -18,6 +18,8 @@
 
 #include "platform/assets.h"
 #include "platform/engine.h"
+#include "platform/file_read.h"
+#include "platform/limits.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/sdl/pixel_file.h"
@@ -294,6 +296,10 @@ std::optional<SvgSource> ReadSvg(const AssetStore& assets, const std::string& pa
     SDL_SetError("too large");
     return std::nullopt;
   }
+  if (const std::optional<std::string> problem = SvgProblem(*text)) {
+    SDL_SetError("%s", problem->c_str());
+    return std::nullopt;
+  }
   const std::optional<SvgSize> size = StatedSize(*text);
   if (!size) {
     SDL_SetError("not an SVG picture that states its size (a width and height, or a viewBox, above zero)");
@@ -309,8 +315,21 @@ SurfacePtr RasteriseSvg(const SvgSource& svg, int w, int h) {
 }
 
 /// A PNG (or any other format SDL_image reads) decoded from a file.
+/// Only a regular file of a bounded size, and only once its header states a
+/// size within limits::kMaxImageSide: the decoder allocates what the header says.
 SurfacePtr DecodeImage(const std::filesystem::path& file) {
-  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+  ReadFailure failure;
+  const std::optional<std::string> bytes = ReadRegularFile(file, limits::kMaxAssetBytes, &failure);
+  if (!bytes) {
+    SDL_SetError("%s", failure.why.c_str());
+    return nullptr;
+  }
+  if (const std::optional<std::string> problem = ImageHeaderProblem(*bytes)) {
+    SDL_SetError("%s", problem->c_str());
+    return nullptr;
+  }
+  if (bytes->size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
   return SurfacePtr(rw ? IMG_Load_RW(rw, 1) : nullptr);
 }
 
@@ -362,9 +381,10 @@ std::string PrerenderedPath(const std::string& svgPath) { return "prerendered/" 
 
 /// Reads a PNG's size from its header without decoding it.
 bool PngSize(const std::filesystem::path& file, int* w, int* h) {
-  RwPtr rw(SDL_RWFromFile(file.string().c_str(), "rb"));
+  const std::optional<std::string> bytes = ReadRegularFile(file, 24, nullptr, true);
   unsigned char head[24];
-  if (!rw || SDL_RWread(rw.get(), head, 1, sizeof head) != sizeof head) return false;
+  if (!bytes || bytes->size() != sizeof head) return false;
+  std::memcpy(head, bytes->data(), sizeof head);
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
   auto be32 = [&](int at) {
@@ -479,7 +499,7 @@ std::unordered_map<std::string, std::vector<std::pair<int, int>>> ReadSizeIndex(
 
 /// A size on screen in whole pixels as the renderer fills them: "WxH".
 std::string ShownSize(float pw, float ph) {
-  return std::to_string(static_cast<int>(pw)) + "x" + std::to_string(static_cast<int>(ph));
+  return std::to_string(ToInt(pw)) + "x" + std::to_string(ToInt(ph));
 }
 
 std::string PrerenderedAtPath(const std::string& svgPath, int w, int h) {
@@ -540,7 +560,7 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
   const auto it = prerenderedAt_.find(svgPath);
   if (it == prerenderedAt_.end()) return nullptr;
   // The renderer fills whole pixels: a picture 480.6 pixels high fills 480 rows.
-  const int needW = std::max(1, static_cast<int>(pw)), needH = std::max(1, static_cast<int>(ph));
+  const int needW = ToInt(pw, 1, INT_MAX / 2), needH = ToInt(ph, 1, INT_MAX / 2);
   // Smaller would blur; more than twice as large would shimmer.
   auto fits = [&](int w, int h) { return w >= needW && h >= needH && w <= 2 * needW && h <= 2 * needH; };
   // The drawing at the authored size counts among them: where it is the
@@ -591,9 +611,9 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
     const float other = byWidth ? v / aspect : v * aspect;
     const float largest = std::max(v, other);
     if (largest > kMaxRaster) v = std::max(1.0f, std::floor(v * kMaxRaster / largest));
-    (byWidth ? rasterW : rasterH) = static_cast<int>(v);
+    (byWidth ? rasterW : rasterH) = ToInt(v, 1, static_cast<int>(kMaxRaster));
     key.kind = byWidth ? SpriteKey::kByWidth : SpriteKey::kByHeight;
-    key.w = static_cast<int>(v);
+    key.w = ToInt(v, 1, static_cast<int>(kMaxRaster));
     // The build's drawing serves from half to one and a half times its size:
     // smaller would shimmer, larger would blur, and the SVG does those sizes.
     const auto [nw, nh] = PrerenderedSize(path);
@@ -696,9 +716,32 @@ TextKeyView TextKeyOf(const Text& t, int pixelSize, int outline) {
 
 /// The pixel size and outline pixels a text is drawn with on `screen`.
 std::pair<int, int> TextPixels(const Text& t, const Screen& screen) {
-  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * screen.scale)), 1, 1000);
-  const int outline = t.outline > 0 ? std::max(1, static_cast<int>(std::lround(t.outline * screen.scale))) : 0;
+  const int px = RoundToInt(t.fontSize * screen.scale, 1, 1000);
+  const int outline = t.outline > 0 ? RoundToInt(t.outline * screen.scale, 1, 100) : 0;
   return {px, outline};
+}
+
+/// The most pixels a drawn text may take on a side. The scene's limits keep
+/// every loaded text well inside; a text set while the game runs might not.
+constexpr int kMaxTextSide = 8192;
+
+/// Whether `text` in `face`, grown by `outline`, fits kMaxTextSide, measured
+/// line by line before a picture of it is asked for.
+bool TextFits(TTF_Font* face, const std::string& text, int outline) {
+  if (!face) return true;
+  long height = 0;
+  int widest = 0;
+  const long skip = TTF_FontLineSkip(face);
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(face, text.substr(at, end - at).c_str(), &w, &h) != 0) return false;
+    widest = std::max(widest, w);
+    height += skip;
+    if (widest + 2L * outline > kMaxTextSide || height + 2L * outline > kMaxTextSide) return false;
+    at = end + 1;
+  }
+  return true;
 }
 
 /// A text drawn in `face`, laid over the same text drawn in `rim` (the font
@@ -706,6 +749,10 @@ std::pair<int, int> TextPixels(const Text& t, const Screen& screen) {
 /// two fonts', so texts in fonts of their own can be drawn on several threads.
 SurfacePtr RenderText(TTF_Font* face, TTF_Font* rim, const std::string& text, Color color, TextAlign align,
                       int outline) {
+  if (!TextFits(face, text, outline)) {
+    SDL_SetError("the text would be drawn larger than %dx%d pixels", kMaxTextSide, kMaxTextSide);
+    return nullptr;
+  }
   const bool multiline = text.find('\n') != std::string::npos;
   const int wrapAlign = align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                         : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
@@ -854,6 +901,21 @@ void SceneDrawer::Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src
   ops_.push_back(op);
 }
 
+namespace {
+
+/// SDL's software renderer turns or mirrors a copy through a picture of the
+/// copy's whole size on screen, however little of it shows. One far larger
+/// than the screen (sixteen times its area, and at least 2048 x 2048) is not
+/// drawn rather than allocated.
+bool TooLargeToTurn(SDL_Renderer* renderer, const SDL_FRect& dst) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
+  const double most = std::max(16.0 * w * h, 2048.0 * 2048.0);
+  return !(static_cast<double>(dst.w) * dst.h <= most);
+}
+
+}  // namespace
+
 void SceneDrawer::Run(const DrawOp& op) {
   // An upright opaque flat rectangle is a fill, the same pixels as the white
   // texel stretched over it, without scaling a texture over its whole area
@@ -872,6 +934,7 @@ void SceneDrawer::Run(const DrawOp& op) {
     SDL_SetRenderDrawColor(renderer_, r, g, b, a);
     return;
   }
+  if ((op.angle != 0 || op.flip != SDL_FLIP_NONE) && TooLargeToTurn(renderer_, op.dst)) return;
   SDL_SetTextureColorMod(op.texture, op.r, op.g, op.b);
   SDL_SetTextureAlphaMod(op.texture, op.a);
   SDL_SetTextureBlendMode(op.texture, op.blend);
@@ -921,7 +984,7 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
     if (upright) {
       const Rect exact = screen.CanvasToPixels(canvasRect);
       if (const Tex* f =
-              Fitted(it.r->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h), flip)) {
+              Fitted(it.r->sprite.path, *t, ToInt(exact.w), ToInt(exact.h), flip)) {
         t = f;
         flip = false;
       }
@@ -956,7 +1019,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
     const Tex* fill = Picture(s.fill.path, r.w * screen.scale, r.h * screen.scale);
     if (fill) {
       // The fill picture is cut, not squeezed, so its ends keep their shape.
-      const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(fill->w * t))), fill->h};
+      const SDL_Rect src{0, 0, RoundToInt(fill->w * t, 1, fill->w), fill->h};
       Blit(screen, fill, &src, filled, 0, shadeOnly, false);
     } else {
       Blit(screen, nullptr, nullptr, filled.Grown(0, -r.h * 0.3f), 0, Shaded({70, 180, 255, 255}, shade, 1), false);
@@ -1041,7 +1104,7 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
         const bool whole = src.x == 0 && src.y == 0 && src.w == t->w && src.h == t->h;
         if (whole && std::fmod(o.rotation(), 360.0f) == 0) {
           const Rect exact = screen.CanvasToPixels(fp.dst);
-          if (const Tex* f = Fitted(im->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h))) t = f;
+          if (const Tex* f = Fitted(im->sprite.path, *t, ToInt(exact.w), ToInt(exact.h))) t = f;
         }
         Blit(screen, t, whole ? nullptr : &src, fp.dst, o.rotation(), color, false, t->opaque);
       } else if (auto* sl = dynamic_cast<const Slider*>(c.get())) {
@@ -1116,7 +1179,7 @@ void LayOut(DrawOp& op, int targetW, int targetH) {
   }
   const int x = static_cast<int>(op.dst.x), y = static_cast<int>(op.dst.y);
   const int w = static_cast<int>(op.dst.w), h = static_cast<int>(op.dst.h);
-  const bool plain = op.flip == SDL_FLIP_NONE && static_cast<int>(op.angle / 360) == op.angle / 360;
+  const bool plain = op.flip == SDL_FLIP_NONE && std::fmod(op.angle, 360.0) == 0;
   SDL_Rect b;
   if (plain) {
     b = {x, y, w, h};

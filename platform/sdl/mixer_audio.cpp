@@ -52,10 +52,11 @@ T* MixerAudio::Cached(std::map<std::string, T*>& cache, const std::string& clip,
     LoadFailed(clip, "not a path inside the assets");
     return nullptr;
   }
-  SDL_RWops* rw = SDL_RWFromFile(file->string().c_str(), "rb");
+  ReadFailure failure;
+  SDL_RWops* rw = OpenRegularFile(*file, limits::kMaxAssetBytes, &failure);
   T* item = rw ? load(rw) : nullptr;
   if (!item) {
-    LoadFailed(clip, Mix_GetError());
+    LoadFailed(clip, rw ? Mix_GetError() : failure.why.c_str());
     return nullptr;
   }
   cache[clip] = item;

@@ -57,6 +57,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
   };
   const Case cases[] = {
       {{"--fps", "0"}, "--fps"},
+      {{"--fps", "3"}, "--fps"},  // slower than one frame's physics steps cover
       {{"--fps", "fast"}, "--fps"},
       {{"--frames", "-1"}, "--frames"},
       {{"--seconds", "nan"}, "--seconds"},

@@ -155,6 +155,16 @@ TEST(PrefStoreRoundTrip, ValuesAndTheirTypesSurviveARestart) {
   EXPECT_NE(ReadBytes(file).find("0.1,"), std::string::npos) << "floats are written in their shortest form";
 }
 
+// 7.038531e-26 is the shortest text of its float, yet read as a double and
+// rounded to a float it is the next float up: such a value goes out exact.
+TEST(PrefStoreRoundTrip, AFloatWhoseShortestTextRoundsElsewhereThroughADoubleComesBack) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.json";
+  const float awkward = std::bit_cast<float>(std::uint32_t{0x15ae43fd});
+  PrefStore(file, {}).SetFloat("awkward", awkward);
+  EXPECT_EQ(Bits(PrefStore(file, {}).GetFloat("awkward", 0)), Bits(awkward)) << ReadBytes(file);
+}
+
 TEST(PrefStoreRoundTrip, AbsentKeysAndTypeMismatchesGiveTheFallback) {
   TempDir dir;
   const fs::path file = dir.path() / "prefs.json";
@@ -473,7 +483,7 @@ TEST_P(PrefStoreOversized, IsRefusedOnceKeptInMemoryAndTheLastGoodFileStays) {
   LogLines reopen_log;
   PrefStore reopened(file, reopen_log.Fn());
   EXPECT_TRUE(reopen_log.lines.empty()) << "the file on disk is a whole, readable store: " << reopen_log.lines.front();
-  EXPECT_EQ(reopened.GetInt("selectTeam", 0), 3);
+  EXPECT_EQ(reopened.GetInt("selectTeam", 0), 4) << "a full store still saves the choices it holds";
   for (std::size_t i = 0; i < lengths.size(); ++i) {
     EXPECT_EQ(reopened.HasKey(key(i, lengths[i])), i < GetParam().saved) << i;
   }

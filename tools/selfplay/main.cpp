@@ -209,6 +209,11 @@ int main(int argc, char** argv) {
   }
 
   if (args->soak) {
+    if (args->matches == 0 && args->journeys == 0) {
+      // Nothing played cannot have passed.
+      std::fputs("selfplay: --soak with --matches 0 and --journeys 0 plays nothing\n", stderr);
+      return 2;
+    }
     kick::selfplay::SoakConfig soak;
     soak.assets = args->assets;
     soak.matches = args->matches;
