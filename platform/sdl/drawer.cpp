@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -847,11 +848,23 @@ void SceneDrawer::PrepareTexts(const Engine& engine, const Screen& screen) {
   }
   std::vector<std::vector<Job*>*> groups;
   for (auto& [font, group] : byFont) groups.push_back(&group);
+  if (groups.empty()) return;
+  auto render = [](Job& j) {
+    j.surface = RenderText(j.face, j.rim, j.text->text(), j.text->color, j.text->align, j.outline);
+  };
+  // SDL and SDL_ttf each learn on first use whether the CPU has SSE2, through
+  // caches that are not safe to fill from two threads at once: one thread may
+  // read "no" while another reads "yes", and SDL_ttf then runs its SSE2 rows
+  // over a surface laid out without them (a crash or a heap overrun, once in
+  // a dozen windowed starts). The first text of the process is drawn here,
+  // alone, so the helpers find both caches filled.
+  static std::once_flag simdChosen;
+  std::call_once(simdChosen, [&] { render(*groups.front()->front()); });
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t g; (g = next++) < groups.size();)
       for (Job* j : *groups[g])
-        j->surface = RenderText(j->face, j->rim, j->text->text(), j->text->color, j->text->align, j->outline);
+        if (!j->surface) render(*j);
   };
   std::vector<std::thread> helpers;
   const std::size_t threads = std::min<std::size_t>(groups.size(), 6);

@@ -241,6 +241,11 @@ AudioOpening::AudioOpening(bool headless) : why_(promise_.get_future()) {
   if (headless) {
     open();
   } else {
+    // SDL learns the CPU's features on first use, in a cache that two threads
+    // filling at once can leave wrong (SSE2 missing, or a SIMD alignment that
+    // does not match the features): the device's thread and the window's
+    // first surfaces would be the first two. Filled here, before the thread.
+    SDL_HasSSE2();
     thread_ = std::thread([open] {
       open();
       // SDL keeps per-thread data (its error text) for threads it did not
