@@ -137,6 +137,9 @@ Routine GameController::WaitContinueMatch(bool winPlayer) {
   if (GameObject* player = _Player.get()) player->SetPosition(kPlayerSpot);
   if (winPlayer && ball)
     if (Body* b = ball->body()) b->AddForce(kKickoffPush);
+  // The person's run presses made during the pause were ignored; a key still
+  // held runs from the kickoff without being pressed again.
+  engine().Notify(Engine::Change::PressHeldAgain);
 }
 
 Routine GameController::WaitEndGame() {

@@ -37,6 +37,9 @@ void Engine::Notify(Change what) {
     case Change::Reach:
       ++liveChanges_;
       break;
+    case Change::PressHeldAgain:
+      ++pressAgainRequests_;
+      break;
   }
 }
 

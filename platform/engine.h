@@ -139,8 +139,15 @@ class Engine {
     /// Something that decides whether a control can be reached changed
     /// (activity, an enable flag, a parent): input checks its held sources again.
     Reach,
+    /// What the held run controls act on ignored them for a while and heeds
+    /// them again (a match's play resumes after a goal): input presses again,
+    /// as if just pressed, every held control that acts for as long as it is
+    /// held. Taps are not repeated.
+    PressHeldAgain,
   };
   void Notify(Change what);
+  /// How many times PressHeldAgain was asked for; input compares it.
+  std::uint64_t pressAgainRequests() const { return pressAgainRequests_; }
 
   /// How many components the per-hook lists hold for the next frame (the
   /// frame and the step passes visit only those); for tests and diagnostics.
@@ -223,6 +230,7 @@ class Engine {
   /// switched on, an object activated or moved); without it the scan finds nothing.
   bool firstFrameScan_ = true;
   std::uint64_t liveChanges_ = 0;
+  std::uint64_t pressAgainRequests_ = 0;
   /// Counts removal sweeps, so a pass notices one that happened inside a hook.
   std::uint64_t removalSweeps_ = 0;
   /// While a pass runs, objects removed inside a hook (a scene loaded at once)

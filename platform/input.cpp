@@ -266,7 +266,31 @@ std::uint64_t Input::HeldState() const {
 }
 
 void Input::Refresh(Engine& engine) {
+  const bool pressAgain = engine.pressAgainRequests() != seenPressAgain_;
+  seenPressAgain_ = engine.pressAgainRequests();
   if (std::none_of(sources_.begin(), sources_.end(), [](const Source& s) { return s.live; })) return;
+  if (pressAgain) {
+    // Cancelling ends every source's press of the control at once, however
+    // many hold it; Resolve then presses it again from each of them by the
+    // usual rules (the newest of a group wins), as if they had just gone down.
+    letGo_.clear();
+    for (const Source& s : sources_) {
+      if (!s.live) continue;
+      for (const Press& p : s.pressing) {
+        const Button* b = p.button.get();
+        if (b && IsHoldControl(*b) && StillPressed(p.button, p.cancels) &&
+            std::find(letGo_.begin(), letGo_.end(), p.button) == letGo_.end())
+          letGo_.push_back(p.button);
+      }
+    }
+    // Copied out: a release handler may change what the sources hold.
+    const std::vector<Ref<Button>> again = letGo_;
+    letGo_.clear();
+    for (const auto& r : again)
+      if (Button* b = r.get()) b->Cancel();
+    Resolve(engine);
+    return;
+  }
   if (engine.liveChanges() == seenChanges_ && !screenChanged_ && HeldState() == seenState_) return;
   Resolve(engine);
 }

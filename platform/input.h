@@ -20,6 +20,10 @@
 ///    for as long as it is down: a control that goes away (hidden, switched off,
 ///    covered by a panel) lets go, and when it comes back while the source is
 ///    still down it is pressed again, as if the source had just gone down;
+///  - when the engine is asked to (Engine::Change::PressHeldAgain: a match's
+///    play resumes after a goal, whose pause ignored presses), every held
+///    control that acts for as long as it is held lets go and is pressed again
+///    by the sources holding it; a tap control (a jump) is not repeated;
 ///  - buttons of one `group` exclude each other: the newest source wins, the
 ///    others let go, and when it comes up the newest one still down presses its
 ///    button again;
@@ -118,7 +122,8 @@ class Input {
   /// longer do: a control shown, switched on or uncovered since the last look.
   /// Every event does it too; the back ends call it once a frame after their
   /// events, so a control that comes back with no event in between is found.
-  /// Cheap when nothing is held or nothing changed.
+  /// Cheap when nothing is held or nothing changed. It also presses the held
+  /// run controls again when the engine was asked to since the last look.
   void Refresh(Engine& engine);
 
   /// Buttons and sliders held by pointers right now (tests).
@@ -177,6 +182,7 @@ class Input {
   /// What the last look saw: the engine's change count and the held state.
   std::uint64_t seenChanges_ = ~std::uint64_t{0};
   std::uint64_t seenState_ = 0;
+  std::uint64_t seenPressAgain_ = 0;
   bool screenChanged_ = false;
   /// Scratch lists of Resolve, kept for their storage.
   struct Want {

@@ -116,6 +116,89 @@ TEST(HeldRun, RunsAgainWhenThePausePanelClosesOverIt) {
   }
 }
 
+/// What happens between the goal and the kickoff while a run is held.
+struct PauseCase {
+  const char* what;
+  /// Runs during the goal pause, with the source down from `heldBefore`.
+  void (*during)(HeldScene&, const RunSource&);
+  bool heldBefore;
+};
+
+void HoldNow(HeldScene& m, const RunSource& src) { src.hold(m, true); }
+
+const PauseCase kPauseCases[] = {
+    {"pressed during the celebration", HoldNow, false},
+    {"held from before the goal", [](HeldScene&, const RunSource&) {}, true},
+    {"the push ends during the celebration", [](HeldScene& m, const RunSource& src) {
+       src.hold(m, true);
+       m.Obj("PushZoneAI").GetComponent<Push>()->OnTriggerEnter(m.Obj("Player"));
+       m.Frames(static_cast<int>(WaitFrames(m.Obj("PushZoneAI").GetComponent<Push>()->delay)) + 2);
+     }, false},
+    {"paused and resumed during the celebration", [](HeldScene& m, const RunSource& src) {
+       src.hold(m, true);
+       m.Tap("Escape");
+       m.Frames(2);
+       m.Tap("Return");
+     }, false},
+    {"restarted from the pause panel during the celebration", [](HeldScene& m, const RunSource& src) {
+       src.hold(m, true);
+       m.Tap("Escape");
+       m.Frames(2);
+       m.ButtonOf("ButtonRestart").Press();
+       m.ButtonOf("ButtonRestart").Release(true);
+     }, false},
+};
+
+TEST(HeldRun, RunsFromTheKickOffAfterAGoal) {
+  for (const RunSource& src : kRunSources) {
+    for (const PauseCase& c : kPauseCases) {
+      const std::string what = std::string(src.what) + ", " + c.what;
+      HeldScene m;
+      if (c.heldBefore) src.hold(m, true);
+      m.Frames(1);
+      const float before = m.person().horialAxis;
+      m.ball().SetPosition(m.Obj("GoalsRight").position());
+      ASSERT_GE(RunUntil(*m.e, [&] { return m.gc().isScore; }, 0.5), 0) << what;
+      c.during(m, src);
+      m.Frames(1);
+      ASSERT_TRUE(m.gc().isScore) << what;
+      EXPECT_EQ(m.person().horialAxis, before) << what << ": the run stays as it was during the pause";
+      m.Frames(static_cast<int>(WaitFrames(3)) + 1);
+      ASSERT_FALSE(m.gc().isScore) << what << ": the kickoff";
+      ASSERT_FALSE(m.paused()) << what;
+      // A person who ran on through the pause may have been pushed by the
+      // computer; the controls come back before the check.
+      for (int i = 0; i < 120 && !m.Obj("MoveRight").activeInHierarchy(); ++i) m.Frames(1);
+      m.Frames(1);
+      EXPECT_EQ(m.person().horialAxis, 1) << what << ": the held source runs without a new press";
+      m.Frames(20);
+      EXPECT_GT(m.body().velocity().x, 1) << what;
+      src.hold(m, false);
+      m.Frames(1);
+      EXPECT_EQ(m.person().horialAxis, 0) << what;
+    }
+  }
+}
+
+TEST(HeldRun, ALetGoDuringTheCelebrationStopsAndAHeldJumpDoesNotJumpAtTheKickOff) {
+  HeldScene m;
+  m.input.KeyDown(*m.e, "Right");
+  m.Frames(1);
+  m.ball().SetPosition(m.Obj("GoalsRight").position());
+  ASSERT_GE(RunUntil(*m.e, [&] { return m.gc().isScore; }, 0.5), 0);
+  m.input.KeyUp(*m.e, "Right");
+  m.Frames(1);
+  EXPECT_EQ(m.person().horialAxis, 0) << "letting go stops in every state";
+  // A jump is a tap: one held through the kickoff is not a surprise jump.
+  m.input.KeyDown(*m.e, "Up");
+  m.input.GamepadButton(*m.e, 0, "a", true);
+  m.Frames(static_cast<int>(WaitFrames(3)) + 30);
+  ASSERT_FALSE(m.gc().isScore);
+  EXPECT_EQ(m.person().horialAxis, 0);
+  EXPECT_NEAR(m.body().velocity().y, 0, 0.05f) << "no jump at the kickoff";
+  EXPECT_LT(m.Obj("Player").position().y, -2.1f) << "still on the ground";
+}
+
 TEST(HeldRun, RockingOnTheKeysTurnsAndNeverStops) {
   for (bool olderFirst : {true, false}) {
     HeldScene m;

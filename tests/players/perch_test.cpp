@@ -146,6 +146,35 @@ INSTANTIATE_TEST_SUITE_P(Heads, HeadPerch,
                                            HeadCase{"ComputerALittleRight", Who::Computer, 0.05f}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Both characters against the right-hand wall, one coming down hard onto the
+// other (thrown, or falling from a jump): the wall keeps them at the same x, so
+// only the outlines keep them apart, and they must within the step they meet.
+TEST(CornerSqueeze, ACharacterComingDownHardOntoTheOtherAgainstTheWallStaysOnTop) {
+  for (const Who top : {Who::Person, Who::Computer}) {
+    for (const float speed : {-8.0f, -14.0f, -20.0f}) {
+      PerchScene m;
+      m.Step(2);
+      SetPlay(m.gc(), Play::Live);
+      m.FreeBall({-6, 4});
+      m.ai().SetEnabled(false);
+      GameObject& upper = top == Who::Person ? m.person() : m.computer();
+      GameObject& lower = top == Who::Person ? m.computer() : m.person();
+      const float ground = lower.position().y;
+      m.Drop(lower, {9, ground});
+      m.Drop(upper, {9, ground + 2.6f});
+      upper.body()->SetVelocity({2, speed});
+      float least = 10;
+      m.Until([] { return false; }, 0.5, [&] {
+        if (std::fabs(upper.position().x - lower.position().x) < 0.1f)
+          least = std::min(least, upper.position().y - lower.position().y);
+      });
+      // Peak to peak the outlines meet a body's height apart.
+      EXPECT_GT(least, 2 * m.halfHeight() - 0.1f)
+          << (top == Who::Person ? "person" : "computer") << " coming down at " << -speed << " pressed in";
+    }
+  }
+}
+
 TEST(PassablePerson, LetsTheBallThroughButNotTheComputer) {
   PerchScene m;
   m.Step(2);

@@ -430,6 +430,37 @@ TEST_F(InputTest, AControlThatComesBackUnderAHeldSourceIsPressedAgainAndOnlyThen
   }
 }
 
+TEST_F(InputTest, AskedToPressHeldControlsAgainEachHeldRunLetsGoAndIsPressedOnceAndATapIsNot) {
+  Load(ButtonJson("Run", kLeftUi, 10, R"(, "keys": ["Right"])") + "," +
+       R"({"name": "Tap", "ui": )" + kRightUi + R"(, "image": {},
+         "button": {"keys": ["Up"], "onPress": [{"object": "Board", "component": "Probe", "method": "Pressed", "arg": 20}]}})");
+  Engine& e = *f.engine;
+  input.KeyDown(e, "Right");
+  Down(1, At("Run"));
+  input.KeyDown(e, "Up");
+  input.Refresh(e);
+  calls.clear();
+  e.Notify(Engine::Change::PressHeldAgain);
+  input.Refresh(e);
+  EXPECT_EQ(calls, (std::vector<std::string>{"release 11", "press 10"})) << "one run, held twice, pressed once again";
+  input.Refresh(e);
+  EXPECT_EQ(calls.size(), 2u) << "only once for each request";
+  input.KeyUp(e, "Right");
+  EXPECT_TRUE(ButtonOf("Run").pressed()) << "the finger still holds it";
+  Up(1, At("Run"));
+  input.KeyUp(e, "Up");
+  EXPECT_EQ(calls, (std::vector<std::string>{"release 11", "press 10", "release 11", "click 12"}));
+
+  // A request while nothing is held is not kept for a later press.
+  calls.clear();
+  e.Notify(Engine::Change::PressHeldAgain);
+  input.Refresh(e);
+  input.KeyDown(e, "Right");
+  input.Refresh(e);
+  input.KeyUp(e, "Right");
+  EXPECT_EQ(calls, (std::vector<std::string>{"press 10", "release 11", "click 12"}));
+}
+
 TEST_F(InputTest, AKeyPressedWhileItsControlWasAwayPressesItWhenItComesBack) {
   for (const Absence& gone : kAbsences) {
     Load(AbsenceScene());
