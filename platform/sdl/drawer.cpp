@@ -1233,7 +1233,7 @@ void SceneDrawer::Render() {
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) stats_.redrawnPixels = static_cast<long long>(w) * h;
 }
 
-void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
+void SceneDrawer::Gather(const Engine& engine, const Screen& screen) {
   ++frame_;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -1241,10 +1241,40 @@ void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
   PrepareTexts(engine, screen);
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
+}
+
+void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
+  Gather(engine, screen);
   Render();
+  // Drawn but perhaps never presented (a screenshot): what the window shows
+  // is not known any more.
+  shown_.Forget();
+  Finish(true);
+}
+
+bool SceneDrawer::DrawChanged(const Engine& engine, const Screen& screen) {
+  Gather(engine, screen);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (shown_.Shows(ops_, lastOps_, w, h)) {
+    // Nothing drawn; the textures of the frame on screen were all looked up
+    // again, so none is let go while it shows.
+    // The last frame's copies stay the ones to compare with (they hold
+    // where they were laid out).
+    stats_ = {static_cast<int>(ops_.size()), false, 0};
+    Finish(false);
+    return false;
+  }
+  Render();
+  shown_.Presented(w, h);
+  Finish(true);
+  return true;
+}
+
+void SceneDrawer::Finish(bool drawn) {
   // The copies are compared with the next frame's; the textures they name
   // stay alive until then, as they were just drawn.
-  std::swap(ops_, lastOps_);
+  if (drawn) std::swap(ops_, lastOps_);
   sprites_.Evict(frame_, kEvictAfterFrames);
   fitted_.Evict(frame_, kEvictFittedAfterFrames);
   if (fittedAsked_.size() > 64) {

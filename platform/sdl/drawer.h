@@ -19,6 +19,7 @@
 
 #include "platform/layout.h"
 #include "platform/math.h"
+#include "platform/sdl/shown_frame.h"
 
 namespace kick {
 
@@ -217,6 +218,13 @@ class SceneDrawer {
 
   /// Clears the renderer's target and draws the frame as `screen` lays it out.
   void Draw(const Engine& engine, const Screen& screen);
+  /// Draws the frame as Draw does, unless it would put down exactly what the
+  /// last frame drawn here (and presented) did; then it draws nothing and
+  /// returns false, and the caller need not present.
+  bool DrawChanged(const Engine& engine, const Screen& screen);
+  /// The window no longer shows the last frame presented: the next
+  /// DrawChanged draws.
+  void ForgetShownFrame() { shown_.Forget(); }
 
   /// Textures held right now (tests look at the caches through this).
   std::size_t cachedTextures() const { return sprites_.size() + fitted_.size() + texts_.size(); }
@@ -282,6 +290,11 @@ class SceneDrawer {
   bool RenderKept();
   /// Adds a changed area to this frame's list of parts to draw again.
   void AddDirty(SDL_Rect r);
+  /// Gathers the frame's copies (and loads what they need) into `ops_`.
+  void Gather(const Engine& engine, const Screen& screen);
+  /// Ends a frame: the copies just drawn, if any were, become the last
+  /// frame's; textures long unused are let go.
+  void Finish(bool drawn);
 
   SDL_Renderer* renderer_;
   const AssetStore& assets_;
@@ -339,6 +352,7 @@ class SceneDrawer {
   SDL_Rect dirty_[kMaxDirty];
   int dirtyCount_ = 0;
   std::uint64_t whiteSerial_ = 0;
+  ShownFrame shown_;
   FrameStats stats_;
   std::vector<std::string> slowPictures_;
   void NoteSlowPicture(std::string what);
