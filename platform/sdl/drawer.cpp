@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -90,6 +92,7 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& 
   // The clock and the score make a new text now and then all match long.
   texts_.Reserve(TextureCache<std::map<TextKey, Tex, TextKeyLess>>::kMaxSpare,
                  [](std::size_t i) { return TextKey{std::string(), -1 - static_cast<int>(i)}; });
+  madeFrom_.reserve(16);
   keepFrames_ = fitToSize_ && SDL_BITSPERPIXEL(keptFormat_) == 32 && SDL_ISPIXELFORMAT_PACKED(keptFormat_) &&
                 SDL_PIXELLAYOUT(keptFormat_) == SDL_PACKEDLAYOUT_8888;
 }
@@ -483,11 +486,13 @@ std::string PrerenderedAtPath(const std::string& svgPath, int w, int h) {
 }
 
 #ifdef KICKABOUT_HAVE_ZLIB
-/// A pixel file of exactly `w` x `h` inflated straight into a new texture
-/// (no surface in between: a full-screen picture is 8 MB to copy), or nullptr
-/// with the reason in SDL's error.
-TexturePtr UploadPixelFile(SDL_Renderer* renderer, const AssetStore& assets, const std::string& file, int w, int h,
-                           bool* opaque) {
+/// A pixel file of exactly `w` x `h` inflated into a new texture, or nullptr
+/// with the reason in SDL's error. The software renderer's texture is a
+/// surface it lends out, so the file inflates straight into it (no copy of
+/// 8 MB for a full-screen picture); any other renderer gets a texture that is
+/// written once (a streaming one would keep a CPU copy of it for good).
+TexturePtr UploadPixelFile(SDL_Renderer* renderer, bool software, const AssetStore& assets, const std::string& file,
+                           int w, int h, bool* opaque) {
   const std::optional<std::string> bytes = assets.Read(file);
   if (!bytes) {
     SDL_SetError("missing or unreadable");
@@ -498,16 +503,26 @@ TexturePtr UploadPixelFile(SDL_Renderer* renderer, const AssetStore& assets, con
     SDL_SetError(header ? "not the size its index gives" : "not a whole pixel file");
     return nullptr;
   }
-  TexturePtr tex(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, w, h));
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!tex || SDL_LockTexture(tex.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+  TexturePtr tex(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32,
+                                   software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h));
+  if (!tex) return nullptr;
   // A full-screen picture inflates in a few milliseconds on a handful of
   // threads; a small one is not worth starting them.
   static const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int threads = static_cast<long>(w) * h >= 512L * 512 ? std::min(kCores, 8) : 1;
-  const bool decoded = pixel_file::Decode(*bytes, *header, static_cast<std::uint8_t*>(pixels), pitch, threads);
-  SDL_UnlockTexture(tex.get());
+  bool decoded = false;
+  if (software) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(tex.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+    decoded = pixel_file::Decode(*bytes, *header, static_cast<std::uint8_t*>(pixels), pitch, threads);
+    SDL_UnlockTexture(tex.get());
+  } else {
+    const int pitch = 4 * w;
+    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(pitch) * h]);
+    decoded = pixels && pixel_file::Decode(*bytes, *header, pixels.get(), pitch, threads) &&
+              SDL_UpdateTexture(tex.get(), nullptr, pixels.get(), pitch) == 0;
+  }
   if (!decoded) {
     SDL_SetError("damaged pixel data");
     return nullptr;
@@ -557,7 +572,7 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
     if (const Tex* t = sprites_.Find(key, frame_)) return t;
     const std::string file = PrerenderedAtPath(svgPath, w, h);
     bool opaque = false;
-    if (TexturePtr tex = UploadPixelFile(renderer_, assets_, file, w, h, &opaque))
+    if (TexturePtr tex = UploadPixelFile(renderer_, fitToSize_, assets_, file, w, h, &opaque))
       return sprites_.Add(key, std::move(tex), w, h, frame_, opaque);
     // It saves time and nothing else: log it and go on with the next size.
     LoadFailed("prerendered picture", file);
@@ -651,7 +666,19 @@ const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& 
   if (!drawn) return nullptr;
   SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
-  return fitted_.Add(key, std::move(tex), w, h, frame_, base.opaque);
+  const Tex* made = fitted_.Add(key, std::move(tex), w, h, frame_, base.opaque);
+  // The picture it came from goes at once unless this frame drew it already
+  // (then at the frame's end, unless drawn again), so a screen's large
+  // drawings and their copies are not all held at once.
+  const SDL_Texture* from = base.texture.get();
+  if (std::none_of(ops_.begin(), ops_.end(), [&](const DrawOp& op) { return op.texture == from; })) sprites_.Drop(from);
+  else if (madeFrom_.size() < madeFrom_.capacity()) madeFrom_.push_back(from);
+  return made;
+}
+
+const SceneDrawer::Tex* SceneDrawer::FittedMade(const std::string& path, int w, int h, bool flipX) {
+  if (!fitToSize_ || w <= 0 || h <= 0) return nullptr;
+  return fitted_.Find(SpriteKey{PathId(path), flipX ? SpriteKey::kFittedFlipped : SpriteKey::kFitted, w, h}, frame_);
 }
 
 TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
@@ -908,16 +935,19 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
       px = {px.x + px.w / 2 - d / 2, px.y + px.h / 2 - d / 2, d, d};
     }
     if (!(px.x < screen.pixelWidth && px.y < screen.pixelHeight && px.x + px.w > 0 && px.y + px.h > 0)) continue;
-    const Tex* t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
-    if (!t) continue;
     // Drawn upright, a copy at the drawn size (mirrored, for a flipped sprite)
     // turns every frame's scaling into a plain copy. SDL draws the
     // rectangle's whole pixels.
     bool flip = it.r->flipX;
-    if (upright) {
-      const Rect exact = screen.CanvasToPixels(canvasRect);
-      if (const Tex* f =
-              Fitted(it.r->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h), flip)) {
+    const Rect exact = screen.CanvasToPixels(canvasRect);
+    const int exactW = static_cast<int>(exact.w), exactH = static_cast<int>(exact.h);
+    const Tex* t = upright ? FittedMade(it.r->sprite.path, exactW, exactH, flip) : nullptr;
+    if (t) {
+      flip = false;
+    } else {
+      t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
+      if (!t) continue;
+      if (const Tex* f = upright ? Fitted(it.r->sprite.path, *t, exactW, exactH, flip) : nullptr) {
         t = f;
         flip = false;
       }
@@ -1016,14 +1046,22 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
         const ImageFit fit = im->shownFit();
         const FittedPicture fp =
             FitPicture(fit, fit == ImageFit::Stretch ? 0 : NaturalAspect(im->sprite.path), v.rect);
+        const bool upright = std::fmod(o.rotation(), 360.0f) == 0;
+        const Rect exact = screen.CanvasToPixels(fp.dst);
+        const int exactW = static_cast<int>(exact.w), exactH = static_cast<int>(exact.h);
+        // The whole picture shown (a part of it is cut from the texture).
+        const bool wholePart = fp.part.x <= 0 && fp.part.y <= 0 && fp.part.x + fp.part.w >= 1 && fp.part.y + fp.part.h >= 1;
+        if (const Tex* f = wholePart && upright ? FittedMade(im->sprite.path, exactW, exactH) : nullptr) {
+          Blit(screen, f, nullptr, fp.dst, o.rotation(), color, false, f->opaque);
+          continue;
+        }
         // Rasterised at the whole picture's size, so a cropped cover is as sharp as the rest.
         const Tex* t = Picture(im->sprite.path, fp.fullW * screen.scale, fp.fullH * screen.scale);
         if (!t) continue;
         const SDL_Rect src = TexelRect(fp.part, t->w, t->h);
         const bool whole = src.x == 0 && src.y == 0 && src.w == t->w && src.h == t->h;
-        if (whole && std::fmod(o.rotation(), 360.0f) == 0) {
-          const Rect exact = screen.CanvasToPixels(fp.dst);
-          if (const Tex* f = Fitted(im->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h))) t = f;
+        if (whole && upright) {
+          if (const Tex* f = Fitted(im->sprite.path, *t, exactW, exactH)) t = f;
         }
         Blit(screen, t, whole ? nullptr : &src, fp.dst, o.rotation(), color, false, t->opaque);
       } else if (auto* sl = dynamic_cast<const Slider*>(c.get())) {
@@ -1238,6 +1276,11 @@ void SceneDrawer::Gather(const Engine& engine, const Screen& screen) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   ops_.clear();
+  madeFrom_.clear();
+  if (engine.activeScene() != scene_) {
+    scene_ = engine.activeScene();
+    sceneFrame_ = frame_;
+  }
   PrepareTexts(engine, screen);
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
@@ -1275,6 +1318,19 @@ void SceneDrawer::Finish(bool drawn) {
   // The copies are compared with the next frame's; the textures they name
   // stay alive until then, as they were just drawn.
   if (drawn) std::swap(ops_, lastOps_);
+  for (const SDL_Texture* base : madeFrom_) {
+    const bool shown = std::any_of(lastOps_.begin(), lastOps_.end(), [&](const DrawOp& op) { return op.texture == base; });
+    if (!shown) sprites_.Drop(base);
+  }
+  madeFrom_.clear();
+  // The new scene's first frame drawn: what the screens before it showed and
+  // it does not is let go now rather than after the usual idle spell, so two
+  // screens' pictures are not held at once.
+  if (frame_ == sceneFrame_) {
+    sprites_.Evict(frame_, 0);
+    fitted_.Evict(frame_, 0);
+    texts_.Evict(frame_, 0);
+  }
   sprites_.Evict(frame_, kEvictAfterFrames);
   fitted_.Evict(frame_, kEvictFittedAfterFrames);
   if (fittedAsked_.size() > 64) {

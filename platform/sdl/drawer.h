@@ -184,18 +184,17 @@ class TextureCache {
   /// Lets go of every texture not drawn in the last `idleFrames` frames.
   void Evict(std::uint64_t frame, std::uint64_t idleFrames) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-      if (it->second.lastUsed + idleFrames >= frame) {
-        ++it;
-        continue;
+      if (it->second.lastUsed + idleFrames >= frame) ++it;
+      else it = LetGo(it);
+    }
+  }
+  /// Lets go of the entry holding `texture`, if any.
+  void Drop(const SDL_Texture* texture) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->second.texture.get() == texture) {
+        LetGo(it);
+        return;
       }
-      if (spare_.size() == kMaxSpare) {
-        it = entries_.erase(it);
-        continue;
-      }
-      auto next = std::next(it);
-      spare_.push_back(entries_.extract(it));
-      spare_.back().mapped().texture.reset();
-      it = next;
     }
   }
   std::size_t size() const { return entries_.size(); }
@@ -205,6 +204,14 @@ class TextureCache {
   }
 
  private:
+  typename Map::iterator LetGo(typename Map::iterator it) {
+    if (spare_.size() == kMaxSpare) return entries_.erase(it);
+    auto next = std::next(it);
+    spare_.push_back(entries_.extract(it));
+    spare_.back().mapped().texture.reset();
+    return next;
+  }
+
   Map entries_;
   std::vector<typename Map::node_type> spare_;
 };
@@ -248,6 +255,9 @@ class SceneDrawer {
   /// `base` (the picture `path` as cached) copied once at exactly `w` x `h`
   /// pixels, so drawing it is a plain copy; nullptr where that does not pay.
   const Tex* Fitted(const std::string& path, const Tex& base, int w, int h, bool flipX = false);
+  /// The copy of `path` made at `w` x `h` already, or nullptr; found so, the
+  /// picture it was made from is not needed (nor kept) for it.
+  const Tex* FittedMade(const std::string& path, int w, int h, bool flipX = false);
   int PathId(const std::string& path);
   /// Width over height of a picture as drawn by its author; 0 when unknown.
   float NaturalAspect(const std::string& path);
@@ -311,6 +321,16 @@ class SceneDrawer {
   std::unordered_map<SpriteKey, std::uint64_t, SpriteKeyHash> fittedAsked_;
   /// Only the software renderer pays for scaling; a GPU scales for nothing.
   bool fitToSize_ = false;
+  /// Pictures a copy at a drawn size was just made from: let go at the end of
+  /// the frame unless the frame drew them too, so a picture decoded larger
+  /// than it shows (the 1920x1080 drawing in a smaller window) is not kept
+  /// beside its copy.
+  std::vector<const SDL_Texture*> madeFrom_;
+  /// The scene drawn last and the frame it was first drawn in: once it has
+  /// been drawn, the pictures and texts of the screens before it that it
+  /// does not show are let go.
+  std::string scene_;
+  std::uint64_t sceneFrame_ = 0;
   std::unordered_map<std::string, int> pathIds_;
   /// Reused every frame, so drawing allocates nothing once warm.
   struct WorldItem {
