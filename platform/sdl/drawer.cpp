@@ -687,7 +687,8 @@ TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
   const std::string path = bold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf";
   if (failed_.count(path)) return nullptr;
   // Window resizes make new sizes; fonts are cheap to reopen, so a full cache
-  // simply starts over.
+  // simply starts over (TextTexture makes room before it asks, so a face it
+  // holds is never closed under it by its outline's opening).
   if (fonts_.size() >= kMaxFonts) fonts_.clear();
   // Every size reads its tables from the file's bytes, read once: opening a
   // size from the file would read and seek through it again each time.
@@ -758,6 +759,7 @@ SurfacePtr RenderText(TTF_Font* face, TTF_Font* rim, const std::string& text, Co
 const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, int outline) {
   const TextKeyView key = TextKeyOf(t, pixelSize, outline);
   if (const Tex* cached = texts_.Find(key, frame_)) return cached;
+  if (fonts_.size() + 2 > kMaxFonts) fonts_.clear();
   TTF_Font* face = Font(t.bold, pixelSize, 0);
   if (!face) return nullptr;
   SurfacePtr surface = RenderText(face, outline > 0 ? Font(t.bold, pixelSize, outline) : nullptr, t.text(), t.color,

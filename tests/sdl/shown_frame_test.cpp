@@ -130,6 +130,28 @@ TEST(ShownFrameMenu, TheMenuAtRestIsNotDrawnAgain) {
   EXPECT_EQ(late, 0) << "two seconds of the menu at rest";
 }
 
+// Each window size draws its texts in fonts of new pixel sizes; when the font
+// cache fills up it starts over, which must never close a font a text is
+// being drawn in (an outlined text takes two: its face and its rim).
+TEST(ShownFrameFonts, ManyWindowSizesKeepTheirTextsWhileTheFontCacheStartsOver) {
+  SdlLibraries libs;
+  ASSERT_TRUE(libs.ok()) << libs.error();
+  test::SceneFixture f;
+  std::filesystem::create_directories(f.dir.path() / "fonts");
+  for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+    std::filesystem::copy_file(test::BuiltAssets() / "fonts" / font, f.dir.path() / "fonts" / font);
+  f.Load("Fonts", R"({"objects": [
+    {"name": "Plain", "ui": {"offset": [0, 200], "size": [600, 120]}, "text": {"text": "Plain", "size": 40}},
+    {"name": "Rimmed", "ui": {"offset": [0, -200], "size": [600, 160]},
+     "text": {"text": "Rimmed", "size": 70, "bold": true, "outline": 3}}
+  ]})");
+  ShownTarget shown(*f.engine, 1280, 720, false);
+  for (int w = 320; w <= 1920; w += 20) {
+    shown.drawer->Draw(*f.engine, Screen::ForPixels(w, 1080));
+    ASSERT_EQ(shown.drawer->lastFrame().ops, 2) << "both texts drawn at width " << w;
+  }
+}
+
 TEST(RendererChoice, CpuRasterisersAreToldFromGpus) {
   const struct {
     const char* gl;
