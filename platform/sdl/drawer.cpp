@@ -3,7 +3,6 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -775,77 +774,6 @@ const SceneDrawer::Tex* SceneDrawer::AddText(const TextKeyView& key, SDL_Surface
                     surface->w, surface->h, frame_);
 }
 
-void SceneDrawer::PrepareTexts(const Engine& engine, const Screen& screen) {
-  // The texts of a new screen, drawn together on a few threads before the
-  // frame needs them one by one: FreeType draws in different faces at once,
-  // so texts in one font (size and boldness) stay on one thread and fonts
-  // are opened here, on this one.
-  struct Job {
-    const Text* text;
-    int px, outline;
-    TTF_Font* face = nullptr;
-    TTF_Font* rim = nullptr;
-    SurfacePtr surface;
-  };
-  // Calls `f` with each text shown that the cache lacks, and its sizes.
-  auto eachMissing = [&](auto&& f) {
-    for (const auto& op : engine.objects()) {
-      const GameObject& o = *op;
-      if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
-      for (const auto& c : o.components()) {
-        const auto* t = dynamic_cast<const Text*>(c.get());
-        if (!t || !t->enabled() || t->text().empty() || !(t->fontSize > 0)) continue;
-        const auto [px, outline] = TextPixels(*t, screen);
-        if (!texts_.Has(TextKeyOf(*t, px, outline))) f(t, px, outline);
-      }
-    }
-  };
-  // Most frames show no new text, or one (the clock's each second): counted
-  // first, so those frames ask for no memory.
-  std::size_t missing = 0;
-  eachMissing([&](const Text*, int, int) { ++missing; });
-  if (missing < 3) return;
-  std::vector<Job> jobs;
-  eachMissing([&](const Text* t, int px, int outline) {
-    const TextKeyView key = TextKeyOf(*t, px, outline);
-    const bool twice = std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) {
-      return !TextKeyLess{}(key, TextKeyOf(*j.text, j.px, j.outline)) &&
-             !TextKeyLess{}(TextKeyOf(*j.text, j.px, j.outline), key);
-    });
-    if (!twice) jobs.push_back(Job{t, px, outline, nullptr, nullptr, nullptr});
-  });
-  // A few texts are not worth the threads; nor may opening their fonts fill
-  // the font cache, which starts over when full.
-  if (jobs.size() < 3 || fonts_.size() + 2 * jobs.size() >= kMaxFonts) return;
-  std::map<TTF_Font*, std::vector<Job*>> byFont;
-  for (Job& j : jobs) {
-    j.face = Font(j.text->bold, j.px, 0);
-    if (j.face && j.outline > 0) j.rim = Font(j.text->bold, j.px, j.outline);
-    if (j.face) byFont[j.face].push_back(&j);
-  }
-  std::vector<std::vector<Job*>*> groups;
-  for (auto& [font, group] : byFont) groups.push_back(&group);
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t g; (g = next++) < groups.size();)
-      for (Job* j : *groups[g])
-        j->surface = RenderText(j->face, j->rim, j->text->text(), j->text->color, j->text->align, j->outline);
-  };
-  std::vector<std::thread> helpers;
-  const std::size_t threads = std::min<std::size_t>(groups.size(), 6);
-  for (std::size_t i = 1; i < threads; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the others take its share
-    }
-  }
-  work();
-  for (auto& h : helpers) h.join();
-  for (Job& j : jobs)
-    if (j.surface) AddText(TextKeyOf(*j.text, j.px, j.outline), j.surface.get());
-}
-
 void SceneDrawer::Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src, const Rect& canvasRect,
                        float degrees, Color color, bool flipX, bool opaque) {
   DrawOp op;
@@ -1283,7 +1211,6 @@ void SceneDrawer::Gather(const Engine& engine, const Screen& screen) {
     scene_ = engine.activeScene();
     sceneFrame_ = frame_;
   }
-  PrepareTexts(engine, screen);
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
 }

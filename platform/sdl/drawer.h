@@ -276,9 +276,6 @@ class SceneDrawer {
   const Tex* TextTexture(const Text& t, int pixelSize, int outline);
   /// Caches a drawn text as a texture.
   const Tex* AddText(const TextKeyView& key, SDL_Surface* surface);
-  /// Draws, together on a few threads, the texts the frame will show that are
-  /// not cached yet, and caches them.
-  void PrepareTexts(const Engine& engine, const Screen& screen);
   TTF_Font* Font(bool bold, int pixelSize, int outline);
   SDL_Texture* White();
   void LoadFailed(const std::string& what, const std::string& path);
