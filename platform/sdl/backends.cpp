@@ -391,6 +391,9 @@ SceneDrawer& WindowBackend::Drawer(Engine& engine) {
     if (drawerEngine_ != &engine && !rendererLine_.empty()) engine.log().Line(rendererLine_);
     drawer_ = std::make_unique<SceneDrawer>(renderer_, engine.assets(), engine.log());
     drawerEngine_ = &engine;
+    // Only the drawer draws on the window's surface, which SDL keeps between
+    // presents.
+    drawer_->SetTargetKeepsPixels(true);
   }
   return *drawer_;
 }

@@ -99,6 +99,7 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& 
 void SceneDrawer::SetKeepsFrames(bool keep) {
   keepFrames_ = keep && fitToSize_;
   keptValid_ = false;
+  targetHoldsFrame_ = false;
   if (!keepFrames_) kept_.reset();
 }
 
@@ -1179,14 +1180,22 @@ bool SceneDrawer::RenderKept() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   }
   stats_.whole = whole;
-  if (SDL_SetRenderTarget(renderer_, target) != 0 || SDL_RenderCopy(renderer_, kept_.get(), nullptr, nullptr) != 0) {
+  // A target that still holds the last frame needs only the changed parts.
+  const bool parts = !whole && targetHoldsFrame_;
+  bool copied = SDL_SetRenderTarget(renderer_, target) == 0;
+  for (int i = 0; copied && parts && i < dirtyCount_; ++i)
+    copied = SDL_RenderCopy(renderer_, kept_.get(), &dirty_[i], &dirty_[i]) == 0;
+  if (copied && !parts) copied = SDL_RenderCopy(renderer_, kept_.get(), nullptr, nullptr) == 0;
+  if (!copied) {
     // The kept frame may be half drawn: this frame goes down directly, the
     // next from the start.
     SDL_SetRenderTarget(renderer_, target);
     keptValid_ = false;
+    targetHoldsFrame_ = false;
     return false;
   }
   keptValid_ = true;
+  targetHoldsFrame_ = targetKeepsPixels_;
   return true;
 }
 
@@ -1194,6 +1203,7 @@ void SceneDrawer::Render() {
   stats_ = {static_cast<int>(ops_.size()), true, 0};
   if (keepFrames_ && RenderKept()) return;
   keptValid_ = false;
+  targetHoldsFrame_ = false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   for (const DrawOp& op : ops_) Run(op);

@@ -230,8 +230,19 @@ class SceneDrawer {
   /// returns false, and the caller need not present.
   bool DrawChanged(const Engine& engine, const Screen& screen);
   /// The window no longer shows the last frame presented: the next
-  /// DrawChanged draws.
-  void ForgetShownFrame() { shown_.Forget(); }
+  /// DrawChanged draws, the whole kept frame onto the target.
+  void ForgetShownFrame() {
+    shown_.Forget();
+    targetHoldsFrame_ = false;
+  }
+  /// The renderer's target keeps its pixels from one frame to the next and
+  /// nothing else draws on it (a window's surface), so a kept frame is copied
+  /// onto it only where it changed. Off by default: a target others draw on
+  /// gets the whole frame every time.
+  void SetTargetKeepsPixels(bool keeps) {
+    targetKeepsPixels_ = keeps;
+    targetHoldsFrame_ = false;
+  }
 
   /// Textures held right now (tests look at the caches through this).
   std::size_t cachedTextures() const { return sprites_.size() + fitted_.size() + texts_.size(); }
@@ -364,6 +375,9 @@ class SceneDrawer {
   TexturePtr kept_;
   int keptW_ = 0, keptH_ = 0;
   bool keptValid_ = false;
+  bool targetKeepsPixels_ = false;
+  /// The target holds the last frame as copied from the kept one.
+  bool targetHoldsFrame_ = false;
   Uint32 keptFormat_ = SDL_PIXELFORMAT_ARGB8888;
   static constexpr int kMaxDirty = 8;
   SDL_Rect dirty_[kMaxDirty];

@@ -28,6 +28,8 @@ struct ShownTarget {
     renderer.reset(SDL_CreateSoftwareRenderer(surface.get()));
     drawer = std::make_unique<SceneDrawer>(renderer.get(), e.assets(), e.log());
     drawer->SetKeepsFrames(keep);
+    // As the window has it: only the drawer draws on the target.
+    drawer->SetTargetKeepsPixels(true);
   }
   /// Draws if anything changed; a frame drawn is presented.
   bool Frame(Engine& e) {
@@ -89,7 +91,12 @@ TEST_P(ShownFrameTest, AStillFrameDrawsNothingUntilACopyChangesOrTheWindowsPictu
       {"a sprite goes", [&] { Obj("Dot").SetActive(false); }},
       {"a text changes", [&] { Obj("Label").GetComponent<Text>()->SetText("1"); }},
       {"a flat colour changes its alpha", [&] { Obj("Veil").GetComponent<Image>()->color.a = 120; }},
-      {"the window's picture is forgotten", [&] { shown.drawer->ForgetShownFrame(); }},
+      {"the window's picture is lost and forgotten",
+       [&] {
+         SDL_SetRenderDrawColor(shown.renderer.get(), 255, 0, 255, 255);
+         SDL_RenderClear(shown.renderer.get());
+         shown.drawer->ForgetShownFrame();
+       }},
       {"a frame is drawn for a screenshot",
        [&] { shown.drawer->Draw(*f.engine, Screen::ForPixels(1280, 720)); }},
   };
