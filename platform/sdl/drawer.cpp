@@ -50,6 +50,9 @@ constexpr std::size_t kMaxFonts = 48;
 
 /// Fitted copies nobody drew for this many frames are let go.
 constexpr std::uint64_t kEvictFittedAfterFrames = 30;
+/// Pixels from which a picture is worth copying at its drawn size on the
+/// frame it is decoded (4 MB and more).
+constexpr long kLargePicture = 1024 * 1024;
 
 std::uint8_t Scale8(std::uint8_t v, float f) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(v * f), 0L, 255L));
@@ -73,10 +76,11 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 }  // namespace
 
-std::uint64_t NextTextureSerial() {
-  static std::uint64_t last = 0;
-  return ++last;
-}
+namespace {
+std::uint64_t g_lastTextureSerial = 0;
+}  // namespace
+
+std::uint64_t NextTextureSerial() { return ++g_lastTextureSerial; }
 
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log)
     : renderer_(renderer), assets_(assets), log_(log) {
@@ -642,7 +646,15 @@ const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& 
   const SpriteKey key{PathId(path), flipX ? SpriteKey::kFittedFlipped : SpriteKey::kFitted, w, h};
   if (const Tex* t = fitted_.Find(key, frame_)) return t;
   auto [asked, fresh] = fittedAsked_.try_emplace(key, frame_);
-  const bool steady = !fresh && asked->second + 1 == frame_;
+  bool steady = !fresh && asked->second + 1 == frame_;
+  // A large picture decoded for this very size is copied at once (and let go
+  // below), so a new screen's large drawings are never all held beside their
+  // copies; unless it was just asked for at another size too, changing size.
+  if (fresh && base.serial > frameFirstSerial_ && static_cast<long>(base.w) * base.h >= kLargePicture) {
+    steady = std::none_of(fittedAsked_.begin(), fittedAsked_.end(), [&](const auto& a) {
+      return a.first.path == key.path && !(a.first == key) && a.second + 1 >= frame_;
+    });
+  }
   asked->second = frame_;
   if (!steady) return nullptr;
   // The renderer scales it, once, exactly as it would every frame; a flipped
@@ -1217,9 +1229,15 @@ void SceneDrawer::Gather(const Engine& engine, const Screen& screen) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   ops_.clear();
   madeFrom_.clear();
+  frameFirstSerial_ = g_lastTextureSerial;
   if (engine.activeScene() != scene_) {
+    // A new scene: what the screens before it showed goes before its first
+    // frame loads its own pictures, so two screens' pictures are never held
+    // at once. A picture the two share is decoded again.
     scene_ = engine.activeScene();
-    sceneFrame_ = frame_;
+    sprites_.Evict(frame_, 0);
+    fitted_.Evict(frame_, 0);
+    texts_.Evict(frame_, 0);
   }
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
@@ -1262,14 +1280,6 @@ void SceneDrawer::Finish(bool drawn) {
     if (!shown) sprites_.Drop(base);
   }
   madeFrom_.clear();
-  // The new scene's first frame drawn: what the screens before it showed and
-  // it does not is let go now rather than after the usual idle spell, so two
-  // screens' pictures are not held at once.
-  if (frame_ == sceneFrame_) {
-    sprites_.Evict(frame_, 0);
-    fitted_.Evict(frame_, 0);
-    texts_.Evict(frame_, 0);
-  }
   sprites_.Evict(frame_, kEvictAfterFrames);
   fitted_.Evict(frame_, kEvictFittedAfterFrames);
   if (fittedAsked_.size() > 64) {

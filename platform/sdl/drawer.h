@@ -334,11 +334,11 @@ class SceneDrawer {
   /// than it shows (the 1920x1080 drawing in a smaller window) is not kept
   /// beside its copy.
   std::vector<const SDL_Texture*> madeFrom_;
-  /// The scene drawn last and the frame it was first drawn in: once it has
-  /// been drawn, the pictures and texts of the screens before it that it
-  /// does not show are let go.
+  /// The scene drawn last.
   std::string scene_;
-  std::uint64_t sceneFrame_ = 0;
+  /// The last texture serial handed out before this frame: a texture with a
+  /// larger one was made this frame.
+  std::uint64_t frameFirstSerial_ = 0;
   std::unordered_map<std::string, int> pathIds_;
   /// Reused every frame, so drawing allocates nothing once warm.
   struct WorldItem {
