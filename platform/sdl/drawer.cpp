@@ -1107,7 +1107,15 @@ void SceneDrawer::AddDirty(SDL_Rect r) {
 bool SceneDrawer::RenderKept() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-  if (!kept_ || keptW_ != w || keptH_ != h) {
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  // A window's surface keeps the last frame itself: it is the kept frame.
+  const bool direct = targetKeepsPixels_ && !target;
+  if (direct) {
+    kept_.reset();
+    if (!targetHoldsFrame_ || keptW_ != w || keptH_ != h) keptValid_ = false;
+    keptW_ = w;
+    keptH_ = h;
+  } else if (!kept_ || keptW_ != w || keptH_ != h) {
     kept_.reset(SDL_CreateTexture(renderer_, keptFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
     keptW_ = w;
     keptH_ = h;
@@ -1158,8 +1166,7 @@ bool SceneDrawer::RenderKept() {
     stats_.redrawnPixels = area;
   }
 
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-  if (SDL_SetRenderTarget(renderer_, kept_.get()) != 0) return false;
+  if (!direct && SDL_SetRenderTarget(renderer_, kept_.get()) != 0) return false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   if (whole) {
     SDL_RenderClear(renderer_);
@@ -1192,22 +1199,19 @@ bool SceneDrawer::RenderKept() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   }
   stats_.whole = whole;
-  // A target that still holds the last frame needs only the changed parts.
-  const bool parts = !whole && targetHoldsFrame_;
-  bool copied = SDL_SetRenderTarget(renderer_, target) == 0;
-  for (int i = 0; copied && parts && i < dirtyCount_; ++i)
-    copied = SDL_RenderCopy(renderer_, kept_.get(), &dirty_[i], &dirty_[i]) == 0;
-  if (copied && !parts) copied = SDL_RenderCopy(renderer_, kept_.get(), nullptr, nullptr) == 0;
-  if (!copied) {
+  if (direct) {
+    keptValid_ = true;
+    targetHoldsFrame_ = true;
+    return true;
+  }
+  if (SDL_SetRenderTarget(renderer_, target) != 0 || SDL_RenderCopy(renderer_, kept_.get(), nullptr, nullptr) != 0) {
     // The kept frame may be half drawn: this frame goes down directly, the
     // next from the start.
     SDL_SetRenderTarget(renderer_, target);
     keptValid_ = false;
-    targetHoldsFrame_ = false;
     return false;
   }
   keptValid_ = true;
-  targetHoldsFrame_ = targetKeepsPixels_;
   return true;
 }
 

@@ -236,9 +236,9 @@ class SceneDrawer {
     targetHoldsFrame_ = false;
   }
   /// The renderer's target keeps its pixels from one frame to the next and
-  /// nothing else draws on it (a window's surface), so a kept frame is copied
-  /// onto it only where it changed. Off by default: a target others draw on
-  /// gets the whole frame every time.
+  /// nothing else draws on it (a window's surface): it then serves as the kept
+  /// frame itself, drawn again only where something changed. Off by default:
+  /// a target others draw on gets the whole frame every time.
   void SetTargetKeepsPixels(bool keeps) {
     targetKeepsPixels_ = keeps;
     targetHoldsFrame_ = false;
@@ -376,7 +376,7 @@ class SceneDrawer {
   int keptW_ = 0, keptH_ = 0;
   bool keptValid_ = false;
   bool targetKeepsPixels_ = false;
-  /// The target holds the last frame as copied from the kept one.
+  /// The target, kept frame itself, holds the last frame drawn.
   bool targetHoldsFrame_ = false;
   Uint32 keptFormat_ = SDL_PIXELFORMAT_ARGB8888;
   static constexpr int kMaxDirty = 8;
