@@ -200,27 +200,32 @@ std::filesystem::path SoakScript(const Paths& p, int matches) {
   return file;
 }
 
-/// Matches in a row in one window: the peak must not grow with the matches
-/// played after the first.
+/// Matches in a row in one window: once the first match is over, the peak must
+/// not grow with the matches played after it (the second match's first frame,
+/// after the result screen, is the session's peak; 7 against 2 shows growth).
 void Soak(const Paths& p) {
   constexpr int kMatches = 7;
-  const std::vector<std::string> one{"--scene", "Team Selection", "--script", SoakScript(p, 1).string()};
-  const std::vector<std::string> many{"--scene", "Team Selection", "--script", SoakScript(p, kMatches).string()};
-  std::vector<double> first, all, bare;
+  auto args = [&](int matches) {
+    return std::vector<std::string>{"--scene", "Team Selection", "--script", SoakScript(p, matches).string()};
+  };
+  std::vector<double> first, second, all, bare;
   for (int i = 0; i < 2; ++i) {
-    const Run a = Spawn(Game(p, one), p.scratch), b = Spawn(Game(p, many), p.scratch), c = Spawn({p.bare}, p.scratch);
-    if (!a.ok || !b.ok || !c.ok) {
-      Figure("memory, soak: peak over 7 matches / over the first", 0, "x", "<= 1.03", false);
+    const Run a = Spawn(Game(p, args(1)), p.scratch), b = Spawn(Game(p, args(2)), p.scratch);
+    const Run c = Spawn(Game(p, args(kMatches)), p.scratch), d = Spawn({p.bare}, p.scratch);
+    if (!a.ok || !b.ok || !c.ok || !d.ok) {
+      Figure("memory, soak: peak over 7 matches / over 2", 0, "x", "<= 1.03", false);
       return;
     }
     first.push_back(a.maxRssMb);
-    all.push_back(b.maxRssMb);
-    bare.push_back(c.maxRssMb);
+    second.push_back(b.maxRssMb);
+    all.push_back(c.maxRssMb);
+    bare.push_back(d.maxRssMb);
   }
   Report("memory, soak: peak over the first match", Median(first), "MiB");
+  Report("memory, soak: peak over 2 matches", Median(second), "MiB");
   Report("memory, soak: peak over 7 matches (11 minutes of game time)", Median(all), "MiB");
-  Figure("memory, soak: peak over 7 matches / over the first", Median(all) / Median(first), "x", "<= 1.03",
-         Median(all) <= 1.03 * Median(first));
+  Figure("memory, soak: peak over 7 matches / over 2", Median(all) / Median(second), "x", "<= 1.03",
+         Median(all) <= 1.03 * Median(second));
   Figure("memory, soak: peak over 7 matches / bare window", Median(all) / Median(bare), "x", "<= 1.3",
          Median(all) <= 1.3 * Median(bare));
 }
