@@ -2,6 +2,10 @@
 // the frame loop (or the script runner, which is the loop while a script runs).
 #include <SDL.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -127,6 +131,13 @@ int Run(const kick::Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Pictures are large blocks that live for a screen or two. glibc would raise
+  // its threshold for handing big blocks back to the system to the largest one
+  // freed, after which every later picture is carved from a heap that never
+  // shrinks: the last screens' pictures stay resident for the whole session.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto opt = kick::ParseOptions(args, &error);

@@ -366,13 +366,15 @@ void HeadlessMatch() {
   Report("nobody playing the person: Box2D's own steps", median(idle, &MatchRun::box2dShare), "% of it");
   Report("nobody playing the person: allocations per frame", median(idle, &MatchRun::allocsPerFrame), "");
   Report("self-play: Box2D's own steps", median(played, &MatchRun::box2dShare), "% of it");
-  Figure("headless match (self-play), times faster than real time", median(played, &MatchRun::speed), "x", ">= 5000",
-         median(played, &MatchRun::speed) >= 5000);
+  Report("headless match (self-play), times faster than real time", median(played, &MatchRun::speed), "x");
+  // The engine's whole cost against the physics it runs: Box2D's own steps
+  // are the floor (the bare world copied from the engine's steps like it).
+  const double overBox2d = 100 / std::max(median(played, &MatchRun::box2dShare), 1e-9);
+  Figure("headless match (self-play) / Box2D's own steps in it", overBox2d, "x", "<= 1.15", overBox2d <= 1.15);
   Figure("headless allocations per frame after the first second", median(played, &MatchRun::allocsPerFrame), "", "0",
          median(played, &MatchRun::allocsPerFrame) == 0);
   // Each counted goal places a new copy of the ball's celebration template in
-  // the scene, as the match rules ask: those objects are the only memory a
-  // running match still asks for.
+  // the scene, as the match rules ask.
   Report("  of them on the frame of a goal (per goal)", median(played, &MatchRun::allocsPerGoal), "");
   Report("  per frame on every other frame", median(played, &MatchRun::allocsPerPlainFrame), "");
 }

@@ -1,10 +1,12 @@
 // The figures that need whole processes and a real window: cold start, peak
-// memory over a journey through every scene, and the CPU the frame loop takes
-// in a window. The game runs as a child process beside the bare window program
+// memory over a journey through every scene and over matches in a row, the
+// CPU the idle menu and the match take, the same screens drawn by both
+// renderers compared, and the frame loop's pacing. The renderer the game
+// chooses has the budgets; OpenGL on llvmpipe is measured beside it. The game runs as a child process beside the bare window program
 // (bare_window.cpp), alternately and repeatedly, and each figure is the ratio
 // of the medians. Run by ./bench under a virtual X server.
 //
-//   kickabout_process_figures --game EXE --bare EXE --journey SCRIPT [--rounds N]
+//   kickabout_process_figures --game EXE --bare EXE --journey SCRIPT --diff EXE [--rounds N]
 #include <SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -45,8 +47,10 @@ struct Run {
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
 /// Runs `args` to its end with stdout captured into a file and stderr thrown
-/// away; the figures come from wait4's accounting of that one child.
-Run Spawn(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+/// away; the figures come from wait4's accounting of that one child. `env`
+/// adds NAME=VALUE settings to this process's environment for it.
+Run Spawn(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+          const std::vector<std::string>& env = {}) {
   Run r;
   const std::string outFile = (scratch / "child-stdout.txt").string();
   posix_spawn_file_actions_t fa;
@@ -58,7 +62,11 @@ Run Spawn(const std::vector<std::string>& args, const std::filesystem::path& scr
   argv.push_back(nullptr);
   pid_t pid = 0;
   const Clock::time_point start = Clock::now();
-  const int err = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const int err = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   if (err != 0) {
     std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(err));
@@ -82,10 +90,20 @@ Run Spawn(const std::vector<std::string>& args, const std::filesystem::path& scr
 }
 
 struct Paths {
-  std::string game, bare, journey;
+  std::string game, bare, journey, diff;
   std::filesystem::path scratch;
   int rounds = 11;
 };
+
+/// The game's two ways of drawing under a virtual X server: the renderer it
+/// chooses itself (SDL's software renderer, the GL driver being llvmpipe) and
+/// OpenGL on llvmpipe, asked for as a player would.
+struct RendererCase {
+  const char* name;
+  std::vector<std::string> env;
+};
+const RendererCase kChosen{"chosen renderer", {}};
+const RendererCase kOpenGl{"OpenGL on llvmpipe", {"SDL_RENDER_DRIVER=opengl"}};
 
 /// The game's own arguments for a run that must not touch the player's store.
 std::vector<std::string> Game(const Paths& p, std::vector<std::string> more) {
@@ -98,51 +116,206 @@ std::vector<std::string> Game(const Paths& p, std::vector<std::string> more) {
 /// neither always inherits the other's warm caches), after one unmeasured
 /// round of each when timing; returns false if any run failed.
 bool Interleave(const Paths& p, const std::vector<std::string>& game, const std::vector<std::string>& bare, int rounds,
-                bool warmUp, std::vector<Run>* games, std::vector<Run>* bares) {
+                bool warmUp, std::vector<Run>* games, std::vector<Run>* bares, const std::vector<std::string>& env = {}) {
   if (warmUp) {
     Spawn(bare, p.scratch);
-    Spawn(game, p.scratch);
+    Spawn(game, p.scratch, env);
   }
   for (int i = 0; i < rounds; ++i) {
     const bool gameFirst = i % 2 == 1;
-    if (gameFirst) games->push_back(Spawn(game, p.scratch));
+    if (gameFirst) games->push_back(Spawn(game, p.scratch, env));
     bares->push_back(Spawn(bare, p.scratch));
-    if (!gameFirst) games->push_back(Spawn(game, p.scratch));
+    if (!gameFirst) games->push_back(Spawn(game, p.scratch, env));
     if (!games->back().ok || !bares->back().ok) return false;
   }
   return true;
 }
 
-void ColdStart(const Paths& p) {
-  std::vector<Run> games, bares;
-  if (!Interleave(p, Game(p, {"--frames", "1"}), {p.bare}, p.rounds, true, &games, &bares)) {
-    Figure("cold start, first Menu frame presented / bare window", 0, "x", "<= 1.3", false);
-    return;
-  }
-  std::vector<double> g, b;
-  for (const Run& r : games) g.push_back(r.wall);
-  for (const Run& r : bares) b.push_back(r.wall);
-  Report("cold start: game to its first Menu frame and exit", Median(g) * 1e3, "ms");
-  Report("cold start: bare SDL window, one frame and exit", Median(b) * 1e3, "ms");
-  Figure("cold start, first Menu frame presented / bare window", Median(g) / Median(b), "x", "<= 1.3",
-         Median(g) <= 1.3 * Median(b));
+/// "name (renderer)", or the name alone for the renderer the game chooses.
+std::string Named(const char* name, const RendererCase& r) {
+  return &r == &kChosen ? std::string(name) : std::string(name) + " (" + r.name + ")";
 }
 
-void Memory(const Paths& p) {
+void RendererChosen(const Paths& p) {
+  const Run r = Spawn(Game(p, {"--frames", "1"}), p.scratch);
+  const std::size_t at = r.out.find("Renderer: ");
+  std::printf("%s\n", at == std::string::npos ? "renderer: not logged"
+                                              : r.out.substr(at, r.out.find('\n', at) - at).c_str());
+}
+
+void ColdStart(const Paths& p, const RendererCase& rc) {
   std::vector<Run> games, bares;
-  // A journey is a minute of drawing; the peak is much the same every time.
-  const int rounds = 1;
-  if (!Interleave(p, Game(p, {"--script", p.journey}), {p.bare}, rounds, false, &games, &bares)) {
-    Figure("memory, peak over a journey through every scene / bare", 0, "x", "<= 1.3", false);
+  const std::string name = Named("cold start, first Menu frame presented / bare window", rc);
+  if (!Interleave(p, Game(p, {"--frames", "1"}), {p.bare}, p.rounds, true, &games, &bares, rc.env)) {
+    Figure(name.c_str(), 0, "x", "<= 1.3", false);
+    return;
+  }
+  std::vector<double> g, b, ratios;
+  for (const Run& r : games) g.push_back(r.wall);
+  for (const Run& r : bares) b.push_back(r.wall);
+  // Pair by pair, so a slower spell of the machine weighs on both alike.
+  for (std::size_t i = 0; i < games.size() && i < bares.size(); ++i) ratios.push_back(g[i] / b[i]);
+  Report(Named("cold start: game to its first Menu frame and exit", rc).c_str(), Median(g) * 1e3, "ms");
+  Report("cold start: bare SDL window, one frame and exit", Median(b) * 1e3, "ms");
+  if (&rc == &kChosen) Figure(name.c_str(), Median(ratios), "x", "<= 1.3", Median(ratios) <= 1.3);
+  else Report(name.c_str(), Median(ratios), "x");
+}
+
+/// Peak resident memory of `args` against the bare window's, `rounds` pairs.
+void PeakMemory(const Paths& p, const std::string& name, const std::vector<std::string>& args, const RendererCase& rc,
+                int rounds, bool budgeted) {
+  std::vector<Run> games, bares;
+  if (!Interleave(p, Game(p, args), {p.bare}, rounds, false, &games, &bares, rc.env)) {
+    Figure(name.c_str(), 0, "x", "<= 1.3", false);
     return;
   }
   std::vector<double> g, b;
   for (const Run& r : games) g.push_back(r.maxRssMb);
   for (const Run& r : bares) b.push_back(r.maxRssMb);
-  Report("memory: game's peak resident over the journey", Median(g), "MiB");
-  Report("memory: bare SDL window's peak resident", Median(b), "MiB");
-  Figure("memory, peak over a journey through every scene / bare", Median(g) / Median(b), "x", "<= 1.3",
-         Median(g) <= 1.3 * Median(b));
+  Report((name + ": game's peak resident").c_str(), Median(g), "MiB");
+  Report((name + ": bare window's").c_str(), Median(b), "MiB");
+  if (budgeted) Figure(name.c_str(), Median(g) / Median(b), "x", "<= 1.3", Median(g) <= 1.3 * Median(b));
+  else Report(name.c_str(), Median(g) / Median(b), "x");
+}
+
+void Memory(const Paths& p, const RendererCase& rc) {
+  // A journey is a minute of drawing; the peak is much the same every time.
+  PeakMemory(p, Named("memory, peak over a journey through every scene / bare", rc), {"--script", p.journey}, rc, 3,
+             &rc == &kChosen);
+}
+
+/// A script that plays `matches` matches one after the other (rematch from
+/// the result screen), from the team selection on.
+std::filesystem::path SoakScript(const Paths& p, int matches) {
+  const std::filesystem::path file = p.scratch / ("soak-" + std::to_string(matches) + ".script");
+  if (std::FILE* f = std::fopen(file.string().c_str(), "w")) {
+    std::fputs("expect-scene Team Selection\nclick ButtonNext\nframes 2\nclick ButtonPlay\nframes 2\n", f);
+    for (int i = 0; i < matches; ++i) {
+      std::fputs("expect-scene Game\nwait 96\nexpect-scene EndGame\nwait 1\n", f);
+      if (i + 1 < matches) std::fputs("click ButtonRematch\nframes 2\nwait 1\n", f);
+    }
+    std::fputs("quit\n", f);
+    std::fclose(f);
+  }
+  return file;
+}
+
+/// Matches in a row in one window: once the first match is over, the peak must
+/// not grow with the matches played after it (the second match's first frame,
+/// after the result screen, is the session's peak; 7 against 2 shows growth).
+void Soak(const Paths& p) {
+  constexpr int kMatches = 7;
+  auto args = [&](int matches) {
+    return std::vector<std::string>{"--scene", "Team Selection", "--script", SoakScript(p, matches).string()};
+  };
+  std::vector<double> first, second, all, bare;
+  for (int i = 0; i < 2; ++i) {
+    const Run a = Spawn(Game(p, args(1)), p.scratch), b = Spawn(Game(p, args(2)), p.scratch);
+    const Run c = Spawn(Game(p, args(kMatches)), p.scratch), d = Spawn({p.bare}, p.scratch);
+    if (!a.ok || !b.ok || !c.ok || !d.ok) {
+      Figure("memory, soak: peak over 7 matches / over 2", 0, "x", "<= 1.03", false);
+      return;
+    }
+    first.push_back(a.maxRssMb);
+    second.push_back(b.maxRssMb);
+    all.push_back(c.maxRssMb);
+    bare.push_back(d.maxRssMb);
+  }
+  Report("memory, soak: peak over the first match", Median(first), "MiB");
+  Report("memory, soak: peak over 2 matches", Median(second), "MiB");
+  Report("memory, soak: peak over 7 matches (11 minutes of game time)", Median(all), "MiB");
+  Figure("memory, soak: peak over 7 matches / over 2", Median(all) / Median(second), "x", "<= 1.03",
+         Median(all) <= 1.03 * Median(second));
+  Figure("memory, soak: peak over 7 matches / bare window", Median(all) / Median(bare), "x", "<= 1.3",
+         Median(all) <= 1.3 * Median(bare));
+}
+
+/// The CPU a scene costs a second in the window once it is under way: the
+/// difference between a run of `from` and one of `to` seconds, over the
+/// difference in their lengths, so start-up and exit cancel out.
+double SceneCpu(const Paths& p, const char* scene, double from, double to, const RendererCase& rc) {
+  std::vector<double> rates;
+  for (int i = 0; i < 3; ++i) {
+    const Run a = Spawn(Game(p, {"--scene", scene, "--seconds", std::to_string(from)}), p.scratch, rc.env);
+    const Run b = Spawn(Game(p, {"--scene", scene, "--seconds", std::to_string(to)}), p.scratch, rc.env);
+    if (!a.ok || !b.ok || !(b.wall > a.wall)) return -1;
+    rates.push_back((b.cpu - a.cpu) / (b.wall - a.wall));
+  }
+  return Median(rates);
+}
+
+/// The bare window presenting with vsync, measured the same way.
+double BareCpu(const Paths& p) {
+  std::vector<double> rates;
+  for (int i = 0; i < 3; ++i) {
+    const Run a = Spawn({p.bare, "--frames", "30"}, p.scratch), b = Spawn({p.bare, "--frames", "390"}, p.scratch);
+    if (!a.ok || !b.ok || !(b.wall > a.wall)) return -1;
+    rates.push_back((b.cpu - a.cpu) / (b.wall - a.wall));
+  }
+  return Median(rates);
+}
+
+void SceneCpuFigures(const Paths& p) {
+  const double bare = BareCpu(p);
+  Report("CPU: bare window presenting with vsync", bare, "s/s");
+  struct Case {
+    const char* name;
+    const char* scene;
+    double from, to;
+  };
+  // The menu's loading sequence runs its first 6 seconds; the match moves all along.
+  for (const Case& c : {Case{"idle menu after its loading sequence", "Menu", 6.5, 12.5},
+                        Case{"match", "Game", 2, 8}}) {
+    for (const RendererCase* rc : {&kChosen, &kOpenGl}) {
+      const double cpu = SceneCpu(p, c.scene, c.from, c.to, *rc);
+      Report(Named((std::string("CPU: ") + c.name).c_str(), *rc).c_str(), cpu, "s/s");
+      const std::string name = Named((std::string("CPU, ") + c.name + " / bare window").c_str(), *rc);
+      const double ratio = bare > 0 && cpu >= 0 ? cpu / bare : 0;
+      if (rc == &kChosen) Figure(name.c_str(), ratio, "x", "<= 1.5", cpu >= 0 && ratio <= 1.5);
+      else Report(name.c_str(), ratio, "x");
+    }
+  }
+}
+
+/// The same screens drawn by the chosen renderer and by OpenGL, compared pixel
+/// by pixel. GL places copies at fractions of a pixel and filters them there,
+/// SDL's software renderer at whole pixels, so sharp edges may move by a
+/// pixel; what differs by more than 32 in a channel even with a one-pixel
+/// shift allowed is what the figure counts.
+void RendererPictures(const Paths& p) {
+  const std::filesystem::path script = p.scratch / "screens.script";
+  if (std::FILE* f = std::fopen(script.string().c_str(), "w")) {
+    std::fputs("expect-scene Menu\nwait 7\nscreenshot menu.png\nclick ButtonCredits\nframes 2\nwait 2\n"
+               "screenshot credits.png\nclick ButtonBack\nframes 2\nwait 7\nclick ButtonPlay\nframes 2\n"
+               "screenshot team-selection.png\nclick ButtonNext\nframes 2\nscreenshot skin-selection.png\n"
+               "click ButtonPlay\nframes 2\nwait 3\nscreenshot match.png\nquit\n",
+               f);
+    std::fclose(f);
+  }
+  for (const RendererCase* rc : {&kChosen, &kOpenGl}) {
+    const std::filesystem::path dir = p.scratch / (rc == &kChosen ? "shots-chosen" : "shots-gl");
+    const Run r = Spawn(Game(p, {"--script", script.string(), "--screenshot-dir", dir.string()}), p.scratch, rc->env);
+    if (!r.ok) {
+      Figure("renderers: screens compared", 0, "", "drawn", false);
+      return;
+    }
+  }
+  for (const char* screen : {"menu", "credits", "team-selection", "skin-selection", "match"}) {
+    const std::string png = std::string(screen) + ".png";
+    const Run d = Spawn({p.diff, (p.scratch / "shots-chosen" / png).string(), (p.scratch / "shots-gl" / png).string()},
+                        p.scratch);
+    double differ = 0, over8 = 0, over32 = 0, shifted = 0, mean = 0;
+    int largest = 0;
+    long long pixels = 0;
+    const bool read = d.ok && std::sscanf(d.out.c_str(),
+                                          "pixels %lld differ %lf %% over8 %lf %% over32 %lf %% shifted-over32 %lf "
+                                          "%% largest %d mean %lf",
+                                          &pixels, &differ, &over8, &over32, &shifted, &largest, &mean) == 7;
+    std::printf("renderers, %-15s pixels differing %6.2f %%, by > 8: %5.2f %%, by > 32: %5.2f %%, mean %.2f\n",
+                screen, differ, over8, over32, mean);
+    const std::string name = std::string("renderers, ") + screen + ": by > 32 a pixel shift allowed";
+    Figure(name.c_str(), shifted, "%", "<= 2", read && shifted <= 2);
+  }
 }
 
 /// The display's refresh rate as the game sees it, 60 when it does not say.
@@ -230,10 +403,12 @@ int main(int argc, char** argv) {
     if (a == "--game") p.game = argv[i + 1];
     else if (a == "--bare") p.bare = argv[i + 1];
     else if (a == "--journey") p.journey = argv[i + 1];
+    else if (a == "--diff") p.diff = argv[i + 1];
     else if (a == "--rounds") p.rounds = std::max(1, std::atoi(argv[i + 1]));
   }
-  if (p.game.empty() || p.bare.empty() || p.journey.empty()) {
-    std::fprintf(stderr, "usage: kickabout_process_figures --game EXE --bare EXE --journey SCRIPT [--rounds N]\n");
+  if (p.game.empty() || p.bare.empty() || p.journey.empty() || p.diff.empty()) {
+    std::fprintf(stderr,
+                 "usage: kickabout_process_figures --game EXE --bare EXE --journey SCRIPT --diff EXE [--rounds N]\n");
     return 2;
   }
   if (!std::getenv("DISPLAY")) {
@@ -246,8 +421,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   p.scratch = dir;
-  ColdStart(p);
-  Memory(p);
+  RendererChosen(p);
+  for (const RendererCase* rc : {&kChosen, &kOpenGl}) ColdStart(p, *rc);
+  for (const RendererCase* rc : {&kChosen, &kOpenGl}) Memory(p, *rc);
+  Soak(p);
+  SceneCpuFigures(p);
+  RendererPictures(p);
   Pacing(p);
   std::error_code ec;
   std::filesystem::remove_all(p.scratch, ec);

@@ -25,6 +25,7 @@
 
 #include "platform/engine.h"
 #include "platform/sdl/drawer.h"
+#include "platform/sdl/renderer_choice.h"
 
 namespace kick {
 
@@ -396,13 +397,13 @@ std::unique_ptr<WindowBackend> WindowBackend::Open(const WindowConfig& config, s
     return nullptr;
   }
   SDL_SetWindowMinimumSize(b->window_, 320, 180);
-  b->renderer_ = SDL_CreateRenderer(b->window_, -1,
-                                    SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
-  if (!b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
+  ChosenRenderer chosen = CreateWindowRenderer(b->window_, config.vsync);
+  b->renderer_ = chosen.renderer;
   if (!b->renderer_) {
-    *error = std::string("cannot draw into the window: ") + SDL_GetError();
+    *error = "cannot draw into the window: " + chosen.line;
     return nullptr;
   }
+  b->rendererLine_ = std::move(chosen.line);
   SDL_RendererInfo info;
   b->vsync_ = SDL_GetRendererInfo(b->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   b->input_.SetScreen(b->CurrentScreen());
@@ -423,10 +424,19 @@ Screen WindowBackend::CurrentScreen() const {
   return Screen::ForPixels(w, h);
 }
 
+void WindowBackend::ForgetShownFrame() {
+  if (drawer_) drawer_->ForgetShownFrame();
+}
+
 SceneDrawer& WindowBackend::Drawer(Engine& engine) {
   if (!drawer_ || drawerEngine_ != &engine) {
+    // The engine's log comes after the window: the renderer is told there.
+    if (drawerEngine_ != &engine && !rendererLine_.empty()) engine.log().Line(rendererLine_);
     drawer_ = std::make_unique<SceneDrawer>(renderer_, engine.assets(), engine.log());
     drawerEngine_ = &engine;
+    // Only the drawer draws on the window's surface, which SDL keeps between
+    // presents.
+    drawer_->SetTargetKeepsPixels(true);
   }
   return *drawer_;
 }
@@ -478,6 +488,7 @@ bool WindowBackend::Handle(Engine& engine, const SDL_Event& e) {
         // Away from the player: held controls let go and a live match pauses.
         case SDL_WINDOWEVENT_FOCUS_LOST:
           input_.FocusLost(engine);
+          ForgetShownFrame();
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           input_.FocusLost(engine);
@@ -502,13 +513,22 @@ bool WindowBackend::Handle(Engine& engine, const SDL_Event& e) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           hidden_ = false;
+          ForgetShownFrame();
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           input_.SetScreen(CurrentScreen());
+          ForgetShownFrame();
           break;
         default:
           break;
       }
+      break;
+    // The renderer's textures, or at least the targets it draws into (the
+    // kept frame, the copies at a drawn size), are gone: a new drawer makes
+    // them again.
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      drawer_.reset();
       break;
     case SDL_APP_WILLENTERBACKGROUND:
       input_.FocusLost(engine);
@@ -630,8 +650,9 @@ float WindowBackend::NextFrameSeconds() {
 void WindowBackend::Present(Engine& engine) {
   const Screen s = CurrentScreen();
   input_.SetScreen(s);
-  Drawer(engine).Draw(engine, s);
-  SDL_RenderPresent(renderer_);
+  // A frame that shows just what the window shows is neither drawn nor
+  // presented; the loop's pacing waits out the display period all the same.
+  if (Drawer(engine).DrawChanged(engine, s)) SDL_RenderPresent(renderer_);
 }
 
 bool WindowBackend::Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) {

@@ -124,6 +124,9 @@ class WindowBackend : public Backend {
   bool Handle(Engine& engine, const SDL_Event& e);
   Screen CurrentScreen() const;
   SceneDrawer& Drawer(Engine& engine);
+  /// The window's picture may be gone (exposed, resized, refocused): the next
+  /// frame is drawn and presented even if nothing in it changed.
+  void ForgetShownFrame();
   void Normalised(int x, int y, float* nx, float* ny) const;
 
   SdlLibraries libs_;
@@ -137,6 +140,8 @@ class WindowBackend : public Backend {
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   Uint64 lastCounter_ = 0;
   bool vsync_ = false;
+  /// Which renderer was chosen, for the log.
+  std::string rendererLine_;
   int shots_ = 0;
   bool hidden_ = false;      // the window is minimised or hidden
   bool background_ = false;  // the app is in the background (phones)

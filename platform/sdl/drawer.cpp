@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <tuple>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -54,6 +54,9 @@ constexpr std::size_t kMaxFonts = 48;
 
 /// Fitted copies nobody drew for this many frames are let go.
 constexpr std::uint64_t kEvictFittedAfterFrames = 30;
+/// Pixels from which a picture is worth copying at its drawn size on the
+/// frame it is decoded (4 MB and more).
+constexpr long kLargePicture = 1024 * 1024;
 
 std::uint8_t Scale8(std::uint8_t v, float f) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(v * f), 0L, 255L));
@@ -77,10 +80,11 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 }  // namespace
 
-std::uint64_t NextTextureSerial() {
-  static std::uint64_t last = 0;
-  return ++last;
-}
+namespace {
+std::uint64_t g_lastTextureSerial = 0;
+}  // namespace
+
+std::uint64_t NextTextureSerial() { return ++g_lastTextureSerial; }
 
 SceneDrawer::~SceneDrawer() = default;
 
@@ -97,6 +101,7 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& 
   // The clock and the score make a new text now and then all match long.
   texts_.Reserve(TextureCache<std::map<TextKey, Tex, TextKeyLess>>::kMaxSpare,
                  [](std::size_t i) { return TextKey{std::string(), -1 - static_cast<int>(i)}; });
+  madeFrom_.reserve(16);
   keepFrames_ = fitToSize_ && SDL_BITSPERPIXEL(keptFormat_) == 32 && SDL_ISPIXELFORMAT_PACKED(keptFormat_) &&
                 SDL_PIXELLAYOUT(keptFormat_) == SDL_PACKEDLAYOUT_8888;
 }
@@ -104,6 +109,7 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& 
 void SceneDrawer::SetKeepsFrames(bool keep) {
   keepFrames_ = keep && fitToSize_;
   keptValid_ = false;
+  targetHoldsFrame_ = false;
   if (!keepFrames_) kept_.reset();
 }
 
@@ -508,11 +514,13 @@ std::string PrerenderedAtPath(const std::string& svgPath, int w, int h) {
 }
 
 #ifdef KICKABOUT_HAVE_ZLIB
-/// A pixel file of exactly `w` x `h` inflated straight into a new texture
-/// (no surface in between: a full-screen picture is 8 MB to copy), or nullptr
-/// with the reason in SDL's error.
-TexturePtr UploadPixelFile(SDL_Renderer* renderer, const AssetStore& assets, const std::string& file, int w, int h,
-                           bool* opaque) {
+/// A pixel file of exactly `w` x `h` inflated into a new texture, or nullptr
+/// with the reason in SDL's error. The software renderer's texture is a
+/// surface it lends out, so the file inflates straight into it (no copy of
+/// 8 MB for a full-screen picture); any other renderer gets a texture that is
+/// written once (a streaming one would keep a CPU copy of it for good).
+TexturePtr UploadPixelFile(SDL_Renderer* renderer, bool software, const AssetStore& assets, const std::string& file,
+                           int w, int h, bool* opaque) {
   const std::optional<std::string> bytes = assets.Read(file);
   if (!bytes) {
     SDL_SetError("missing or unreadable");
@@ -523,16 +531,26 @@ TexturePtr UploadPixelFile(SDL_Renderer* renderer, const AssetStore& assets, con
     SDL_SetError(header ? "not the size its index gives" : "not a whole pixel file");
     return nullptr;
   }
-  TexturePtr tex(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING, w, h));
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!tex || SDL_LockTexture(tex.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+  TexturePtr tex(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32,
+                                   software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h));
+  if (!tex) return nullptr;
   // A full-screen picture inflates in a few milliseconds on a handful of
   // threads; a small one is not worth starting them.
   static const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int threads = static_cast<long>(w) * h >= 512L * 512 ? std::min(kCores, 8) : 1;
-  const bool decoded = pixel_file::Decode(*bytes, *header, static_cast<std::uint8_t*>(pixels), pitch, threads);
-  SDL_UnlockTexture(tex.get());
+  bool decoded = false;
+  if (software) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(tex.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+    decoded = pixel_file::Decode(*bytes, *header, static_cast<std::uint8_t*>(pixels), pitch, threads);
+    SDL_UnlockTexture(tex.get());
+  } else {
+    const int pitch = 4 * w;
+    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(pitch) * h]);
+    decoded = pixels && pixel_file::Decode(*bytes, *header, pixels.get(), pitch, threads) &&
+              SDL_UpdateTexture(tex.get(), nullptr, pixels.get(), pitch) == 0;
+  }
   if (!decoded) {
     SDL_SetError("damaged pixel data");
     return nullptr;
@@ -582,7 +600,7 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
     if (const Tex* t = sprites_.Find(key, frame_)) return t;
     const std::string file = PrerenderedAtPath(svgPath, w, h);
     bool opaque = false;
-    if (TexturePtr tex = UploadPixelFile(renderer_, assets_, file, w, h, &opaque))
+    if (TexturePtr tex = UploadPixelFile(renderer_, fitToSize_, assets_, file, w, h, &opaque))
       return sprites_.Add(key, std::move(tex), w, h, frame_, opaque);
     // It saves time and nothing else: log it and go on with the next size.
     LoadFailed("prerendered picture", file);
@@ -652,7 +670,15 @@ const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& 
   const SpriteKey key{PathId(path), flipX ? SpriteKey::kFittedFlipped : SpriteKey::kFitted, w, h};
   if (const Tex* t = fitted_.Find(key, frame_)) return t;
   auto [asked, fresh] = fittedAsked_.try_emplace(key, frame_);
-  const bool steady = !fresh && asked->second + 1 == frame_;
+  bool steady = !fresh && asked->second + 1 == frame_;
+  // A large picture decoded for this very size is copied at once (and let go
+  // below), so a new screen's large drawings are never all held beside their
+  // copies; unless it was just asked for at another size too, changing size.
+  if (fresh && base.serial > frameFirstSerial_ && static_cast<long>(base.w) * base.h >= kLargePicture) {
+    steady = std::none_of(fittedAsked_.begin(), fittedAsked_.end(), [&](const auto& a) {
+      return a.first.path == key.path && !(a.first == key) && a.second + 1 >= frame_;
+    });
+  }
   asked->second = frame_;
   if (!steady) return nullptr;
   // The renderer scales it, once, exactly as it would every frame; a flipped
@@ -676,7 +702,19 @@ const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& 
   if (!drawn) return nullptr;
   SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
-  return fitted_.Add(key, std::move(tex), w, h, frame_, base.opaque);
+  const Tex* made = fitted_.Add(key, std::move(tex), w, h, frame_, base.opaque);
+  // The picture it came from goes at once unless this frame drew it already
+  // (then at the frame's end, unless drawn again), so a screen's large
+  // drawings and their copies are not all held at once.
+  const SDL_Texture* from = base.texture.get();
+  if (std::none_of(ops_.begin(), ops_.end(), [&](const DrawOp& op) { return op.texture == from; })) sprites_.Drop(from);
+  else if (madeFrom_.size() < madeFrom_.capacity()) madeFrom_.push_back(from);
+  return made;
+}
+
+const SceneDrawer::Tex* SceneDrawer::FittedMade(const std::string& path, int w, int h, bool flipX) {
+  if (!fitToSize_ || w <= 0 || h <= 0) return nullptr;
+  return fitted_.Find(SpriteKey{PathId(path), flipX ? SpriteKey::kFittedFlipped : SpriteKey::kFitted, w, h}, frame_);
 }
 
 TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
@@ -685,7 +723,8 @@ TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
   const std::string path = bold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf";
   if (failed_.count(path)) return nullptr;
   // Window resizes make new sizes; fonts are cheap to reopen, so a full cache
-  // simply starts over.
+  // simply starts over (TextTexture makes room before it asks, so a face it
+  // holds is never closed under it by its outline's opening).
   if (fonts_.size() >= kMaxFonts) fonts_.clear();
   // Every size reads its tables from the file's bytes, read once: opening a
   // size from the file would read and seek through it again each time.
@@ -783,6 +822,7 @@ SurfacePtr RenderText(TTF_Font* face, TTF_Font* rim, const std::string& text, Co
 const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, int outline) {
   const TextKeyView key = TextKeyOf(t, pixelSize, outline);
   if (const Tex* cached = texts_.Find(key, frame_)) return cached;
+  if (fonts_.size() + 2 > kMaxFonts) fonts_.clear();
   TTF_Font* face = Font(t.bold, pixelSize, 0);
   if (!face) return nullptr;
   SurfacePtr surface = RenderText(face, outline > 0 ? Font(t.bold, pixelSize, outline) : nullptr, t.text(), t.color,
@@ -796,89 +836,6 @@ const SceneDrawer::Tex* SceneDrawer::AddText(const TextKeyView& key, SDL_Surface
   SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
   return texts_.Add(TextKey{std::string(key.text), key.pixelSize, key.rgb, key.style, key.outline}, std::move(tex),
                     surface->w, surface->h, frame_);
-}
-
-void SceneDrawer::PrepareTexts(const Engine& engine, const Screen& screen) {
-  // The texts of a new screen, drawn together on a few threads before the
-  // frame needs them one by one: FreeType draws in different faces at once,
-  // so texts in one font (size and boldness) stay on one thread and fonts
-  // are opened here, on this one.
-  struct Job {
-    const Text* text;
-    int px, outline;
-    TTF_Font* face = nullptr;
-    TTF_Font* rim = nullptr;
-    SurfacePtr surface;
-  };
-  // Calls `f` with each text shown that the cache lacks, and its sizes.
-  auto eachMissing = [&](auto&& f) {
-    for (const auto& op : engine.objects()) {
-      const GameObject& o = *op;
-      if (!o.ui() || o.pendingRemoval() || !o.activeInHierarchy()) continue;
-      for (const auto& c : o.components()) {
-        const auto* t = dynamic_cast<const Text*>(c.get());
-        if (!t || !t->enabled() || t->text().empty() || !(t->fontSize > 0)) continue;
-        const auto [px, outline] = TextPixels(*t, screen);
-        if (!texts_.Has(TextKeyOf(*t, px, outline))) f(t, px, outline);
-      }
-    }
-  };
-  // Most frames show no new text, or one (the clock's each second): counted
-  // first, so those frames ask for no memory.
-  std::size_t missing = 0;
-  eachMissing([&](const Text*, int, int) { ++missing; });
-  if (missing < 3) return;
-  std::vector<Job> jobs;
-  eachMissing([&](const Text* t, int px, int outline) {
-    const TextKeyView key = TextKeyOf(*t, px, outline);
-    const bool twice = std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) {
-      return !TextKeyLess{}(key, TextKeyOf(*j.text, j.px, j.outline)) &&
-             !TextKeyLess{}(TextKeyOf(*j.text, j.px, j.outline), key);
-    });
-    if (!twice) jobs.push_back(Job{t, px, outline, nullptr, nullptr, nullptr});
-  });
-  // A few texts are not worth the threads; nor may opening their fonts fill
-  // the font cache, which starts over when full.
-  if (jobs.size() < 3 || fonts_.size() + 2 * jobs.size() >= kMaxFonts) return;
-  std::map<TTF_Font*, std::vector<Job*>> byFont;
-  for (Job& j : jobs) {
-    j.face = Font(j.text->bold, j.px, 0);
-    if (j.face && j.outline > 0) j.rim = Font(j.text->bold, j.px, j.outline);
-    if (j.face) byFont[j.face].push_back(&j);
-  }
-  std::vector<std::vector<Job*>*> groups;
-  for (auto& [font, group] : byFont) groups.push_back(&group);
-  if (groups.empty()) return;
-  auto render = [](Job& j) {
-    j.surface = RenderText(j.face, j.rim, j.text->text(), j.text->color, j.text->align, j.outline);
-  };
-  // SDL and SDL_ttf each learn on first use whether the CPU has SSE2, through
-  // caches that are not safe to fill from two threads at once: one thread may
-  // read "no" while another reads "yes", and SDL_ttf then runs its SSE2 rows
-  // over a surface laid out without them (a crash or a heap overrun, once in
-  // a dozen windowed starts). The first text of the process is drawn here,
-  // alone, so the helpers find both caches filled.
-  static std::once_flag simdChosen;
-  std::call_once(simdChosen, [&] { render(*groups.front()->front()); });
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t g; (g = next++) < groups.size();)
-      for (Job* j : *groups[g])
-        if (!j->surface) render(*j);
-  };
-  std::vector<std::thread> helpers;
-  const std::size_t threads = std::min<std::size_t>(groups.size(), 6);
-  for (std::size_t i = 1; i < threads; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the others take its share
-    }
-  }
-  work();
-  for (auto& h : helpers) h.join();
-  for (Job& j : jobs)
-    if (j.surface) AddText(TextKeyOf(*j.text, j.px, j.outline), j.surface.get());
 }
 
 void SceneDrawer::Blit(const Screen& screen, const Tex* tex, const SDL_Rect* src, const Rect& canvasRect,
@@ -988,32 +945,33 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
       px = {px.x + px.w / 2 - d / 2, px.y + px.h / 2 - d / 2, d, d};
     }
     if (!(px.x < screen.pixelWidth && px.y < screen.pixelHeight && px.x + px.w > 0 && px.y + px.h > 0)) continue;
-    const Tex* t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
-    if (!t) continue;
     // Drawn upright, a copy at the drawn size (mirrored, for a flipped sprite)
     // turns every frame's scaling into a plain copy. SDL draws the
     // rectangle's whole pixels.
     bool flip = it.r->flipX;
-    if (upright) {
-      const Rect exact = screen.CanvasToPixels(canvasRect);
-      if (const Tex* f =
-              Fitted(it.r->sprite.path, *t, ToInt(exact.w), ToInt(exact.h), flip)) {
+    const Rect exact = screen.CanvasToPixels(canvasRect);
+    const int exactW = ToInt(exact.w), exactH = ToInt(exact.h);
+    const Tex* t = upright ? FittedMade(it.r->sprite.path, exactW, exactH, flip) : nullptr;
+    if (t) {
+      flip = false;
+    } else {
+      t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
+      if (!t) continue;
+      if (const Tex* f = upright ? Fitted(it.r->sprite.path, *t, exactW, exactH, flip) : nullptr) {
         t = f;
         flip = false;
-      }
-    } else if (it.r->turn != 0) {
-      // Turned by animation: through copies turned once (turned_cache.cpp),
-      // drawn one to one about the same centre.
-      const Rect exact = screen.CanvasToPixels(canvasRect);
-      if (const Tex* f = Turned(it.r->sprite.path, *t, static_cast<int>(exact.w), static_cast<int>(exact.h), degrees,
-                                flip)) {
-        // Half a pixel over, so the cut to whole pixels keeps the copy's size.
-        const float cw = (static_cast<float>(f->w) + 0.5f) / screen.scale;
-        const float ch = (static_cast<float>(f->h) + 0.5f) / screen.scale;
-        canvasRect = {c.x - cw / 2, c.y - ch / 2, cw, ch};
-        t = f;
-        flip = false;
-        degrees = 0;
+      } else if (!upright && it.r->turn != 0) {
+        // Turned by animation: through copies turned once (turned_cache.cpp),
+        // drawn one to one about the same centre.
+        if (const Tex* f = Turned(it.r->sprite.path, *t, exactW, exactH, degrees, flip)) {
+          // Half a pixel over, so the cut to whole pixels keeps the copy's size.
+          const float cw = (static_cast<float>(f->w) + 0.5f) / screen.scale;
+          const float ch = (static_cast<float>(f->h) + 0.5f) / screen.scale;
+          canvasRect = {c.x - cw / 2, c.y - ch / 2, cw, ch};
+          t = f;
+          flip = false;
+          degrees = 0;
+        }
       }
     }
     Blit(screen, t, nullptr, canvasRect, degrees, it.r->color, flip, t->opaque);
@@ -1110,14 +1068,22 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
         const ImageFit fit = im->shownFit();
         const FittedPicture fp =
             FitPicture(fit, fit == ImageFit::Stretch ? 0 : NaturalAspect(im->sprite.path), v.rect);
+        const bool upright = std::fmod(o.rotation(), 360.0f) == 0;
+        const Rect exact = screen.CanvasToPixels(fp.dst);
+        const int exactW = ToInt(exact.w), exactH = ToInt(exact.h);
+        // The whole picture shown (a part of it is cut from the texture).
+        const bool wholePart = fp.part.x <= 0 && fp.part.y <= 0 && fp.part.x + fp.part.w >= 1 && fp.part.y + fp.part.h >= 1;
+        if (const Tex* f = wholePart && upright ? FittedMade(im->sprite.path, exactW, exactH) : nullptr) {
+          Blit(screen, f, nullptr, fp.dst, o.rotation(), color, false, f->opaque);
+          continue;
+        }
         // Rasterised at the whole picture's size, so a cropped cover is as sharp as the rest.
         const Tex* t = Picture(im->sprite.path, fp.fullW * screen.scale, fp.fullH * screen.scale);
         if (!t) continue;
         const SDL_Rect src = TexelRect(fp.part, t->w, t->h);
         const bool whole = src.x == 0 && src.y == 0 && src.w == t->w && src.h == t->h;
-        if (whole && std::fmod(o.rotation(), 360.0f) == 0) {
-          const Rect exact = screen.CanvasToPixels(fp.dst);
-          if (const Tex* f = Fitted(im->sprite.path, *t, ToInt(exact.w), ToInt(exact.h))) t = f;
+        if (whole && upright) {
+          if (const Tex* f = Fitted(im->sprite.path, *t, exactW, exactH)) t = f;
         }
         Blit(screen, t, whole ? nullptr : &src, fp.dst, o.rotation(), color, false, t->opaque);
       } else if (auto* sl = dynamic_cast<const Slider*>(c.get())) {
@@ -1243,7 +1209,15 @@ void SceneDrawer::AddDirty(SDL_Rect r) {
 bool SceneDrawer::RenderKept() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-  if (!kept_ || keptW_ != w || keptH_ != h) {
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  // A window's surface keeps the last frame itself: it is the kept frame.
+  const bool direct = targetKeepsPixels_ && !target;
+  if (direct) {
+    kept_.reset();
+    if (!targetHoldsFrame_ || keptW_ != w || keptH_ != h) keptValid_ = false;
+    keptW_ = w;
+    keptH_ = h;
+  } else if (!kept_ || keptW_ != w || keptH_ != h) {
     kept_.reset(SDL_CreateTexture(renderer_, keptFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
     keptW_ = w;
     keptH_ = h;
@@ -1294,8 +1268,7 @@ bool SceneDrawer::RenderKept() {
     stats_.redrawnPixels = area;
   }
 
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-  if (SDL_SetRenderTarget(renderer_, kept_.get()) != 0) return false;
+  if (!direct && SDL_SetRenderTarget(renderer_, kept_.get()) != 0) return false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   if (whole) {
     SDL_RenderClear(renderer_);
@@ -1336,6 +1309,11 @@ bool SceneDrawer::RenderKept() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   }
   stats_.whole = whole;
+  if (direct) {
+    keptValid_ = true;
+    targetHoldsFrame_ = true;
+    return true;
+  }
   if (SDL_SetRenderTarget(renderer_, target) != 0 || SDL_RenderCopy(renderer_, kept_.get(), nullptr, nullptr) != 0) {
     // The kept frame may be half drawn: this frame goes down directly, the
     // next from the start.
@@ -1351,6 +1329,7 @@ void SceneDrawer::Render() {
   stats_ = {static_cast<int>(ops_.size()), true, 0};
   if (keepFrames_ && RenderKept()) return;
   keptValid_ = false;
+  targetHoldsFrame_ = false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   for (const DrawOp& op : ops_) Run(op);
@@ -1358,18 +1337,63 @@ void SceneDrawer::Render() {
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) stats_.redrawnPixels = static_cast<long long>(w) * h;
 }
 
-void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
+void SceneDrawer::Gather(const Engine& engine, const Screen& screen) {
   ++frame_;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   ops_.clear();
-  PrepareTexts(engine, screen);
+  madeFrom_.clear();
+  frameFirstSerial_ = g_lastTextureSerial;
+  if (engine.activeScene() != scene_) {
+    // A new scene: what the screens before it showed goes before its first
+    // frame loads its own pictures, so two screens' pictures are never held
+    // at once. A picture the two share is decoded again.
+    scene_ = engine.activeScene();
+    sprites_.Evict(frame_, 0);
+    fitted_.Evict(frame_, 0);
+    texts_.Evict(frame_, 0);
+  }
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
+}
+
+void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
+  Gather(engine, screen);
   Render();
+  // Drawn but perhaps never presented (a screenshot): what the window shows
+  // is not known any more.
+  shown_.Forget();
+  Finish(true);
+}
+
+bool SceneDrawer::DrawChanged(const Engine& engine, const Screen& screen) {
+  Gather(engine, screen);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (shown_.Shows(ops_, lastOps_, w, h)) {
+    // Nothing drawn; the textures of the frame on screen were all looked up
+    // again, so none is let go while it shows.
+    // The last frame's copies stay the ones to compare with (they hold
+    // where they were laid out).
+    stats_ = {static_cast<int>(ops_.size()), false, 0};
+    Finish(false);
+    return false;
+  }
+  Render();
+  shown_.Presented(w, h);
+  Finish(true);
+  return true;
+}
+
+void SceneDrawer::Finish(bool drawn) {
   // The copies are compared with the next frame's; the textures they name
   // stay alive until then, as they were just drawn.
-  std::swap(ops_, lastOps_);
+  if (drawn) std::swap(ops_, lastOps_);
+  for (const SDL_Texture* base : madeFrom_) {
+    const bool shown = std::any_of(lastOps_.begin(), lastOps_.end(), [&](const DrawOp& op) { return op.texture == base; });
+    if (!shown) sprites_.Drop(base);
+  }
+  madeFrom_.clear();
   sprites_.Evict(frame_, kEvictAfterFrames);
   fitted_.Evict(frame_, kEvictFittedAfterFrames);
   turned_->Evict(frame_, kEvictAfterFrames);

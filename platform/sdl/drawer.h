@@ -19,6 +19,7 @@
 
 #include "platform/layout.h"
 #include "platform/math.h"
+#include "platform/sdl/shown_frame.h"
 
 namespace kick {
 
@@ -183,18 +184,17 @@ class TextureCache {
   /// Lets go of every texture not drawn in the last `idleFrames` frames.
   void Evict(std::uint64_t frame, std::uint64_t idleFrames) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-      if (it->second.lastUsed + idleFrames >= frame) {
-        ++it;
-        continue;
+      if (it->second.lastUsed + idleFrames >= frame) ++it;
+      else it = LetGo(it);
+    }
+  }
+  /// Lets go of the entry holding `texture`, if any.
+  void Drop(const SDL_Texture* texture) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->second.texture.get() == texture) {
+        LetGo(it);
+        return;
       }
-      if (spare_.size() == kMaxSpare) {
-        it = entries_.erase(it);
-        continue;
-      }
-      auto next = std::next(it);
-      spare_.push_back(entries_.extract(it));
-      spare_.back().mapped().texture.reset();
-      it = next;
     }
   }
   std::size_t size() const { return entries_.size(); }
@@ -204,6 +204,14 @@ class TextureCache {
   }
 
  private:
+  typename Map::iterator LetGo(typename Map::iterator it) {
+    if (spare_.size() == kMaxSpare) return entries_.erase(it);
+    auto next = std::next(it);
+    spare_.push_back(entries_.extract(it));
+    spare_.back().mapped().texture.reset();
+    return next;
+  }
+
   Map entries_;
   std::vector<typename Map::node_type> spare_;
 };
@@ -220,6 +228,24 @@ class SceneDrawer {
 
   /// Clears the renderer's target and draws the frame as `screen` lays it out.
   void Draw(const Engine& engine, const Screen& screen);
+  /// Draws the frame as Draw does, unless it would put down exactly what the
+  /// last frame drawn here (and presented) did; then it draws nothing and
+  /// returns false, and the caller need not present.
+  bool DrawChanged(const Engine& engine, const Screen& screen);
+  /// The window no longer shows the last frame presented: the next
+  /// DrawChanged draws, the whole kept frame onto the target.
+  void ForgetShownFrame() {
+    shown_.Forget();
+    targetHoldsFrame_ = false;
+  }
+  /// The renderer's target keeps its pixels from one frame to the next and
+  /// nothing else draws on it (a window's surface): it then serves as the kept
+  /// frame itself, drawn again only where something changed. Off by default:
+  /// a target others draw on gets the whole frame every time.
+  void SetTargetKeepsPixels(bool keeps) {
+    targetKeepsPixels_ = keeps;
+    targetHoldsFrame_ = false;
+  }
 
   /// Textures held right now (tests look at the caches through this).
   std::size_t cachedTextures() const { return sprites_.size() + fitted_.size() + texts_.size(); }
@@ -249,6 +275,9 @@ class SceneDrawer {
   const Tex* Turned(const std::string& path, const Tex& base, int w, int h, float degrees, bool flipX);
   /// Larger pictures are turned as they are drawn (a few, rarely).
   static constexpr int kMaxTurnedPixels = 320 * 320;
+  /// The copy of `path` made at `w` x `h` already, or nullptr; found so, the
+  /// picture it was made from is not needed (nor kept) for it.
+  const Tex* FittedMade(const std::string& path, int w, int h, bool flipX = false);
   int PathId(const std::string& path);
   /// Width over height of a picture as drawn by its author; 0 when unknown.
   float NaturalAspect(const std::string& path);
@@ -267,9 +296,6 @@ class SceneDrawer {
   const Tex* TextTexture(const Text& t, int pixelSize, int outline);
   /// Caches a drawn text as a texture.
   const Tex* AddText(const TextKeyView& key, SDL_Surface* surface);
-  /// Draws, together on a few threads, the texts the frame will show that are
-  /// not cached yet, and caches them.
-  void PrepareTexts(const Engine& engine, const Screen& screen);
   TTF_Font* Font(bool bold, int pixelSize, int outline);
   SDL_Texture* White();
   void LoadFailed(const std::string& what, const std::string& path);
@@ -291,6 +317,11 @@ class SceneDrawer {
   bool RenderKept();
   /// Adds a changed area to this frame's list of parts to draw again.
   void AddDirty(SDL_Rect r);
+  /// Gathers the frame's copies (and loads what they need) into `ops_`.
+  void Gather(const Engine& engine, const Screen& screen);
+  /// Ends a frame: the copies just drawn, if any were, become the last
+  /// frame's; textures long unused are let go.
+  void Finish(bool drawn);
 
   SDL_Renderer* renderer_;
   const AssetStore& assets_;
@@ -309,6 +340,16 @@ class SceneDrawer {
   std::unique_ptr<TurnedCache> turned_;
   /// Only the software renderer pays for scaling; a GPU scales for nothing.
   bool fitToSize_ = false;
+  /// Pictures a copy at a drawn size was just made from: let go at the end of
+  /// the frame unless the frame drew them too, so a picture decoded larger
+  /// than it shows (the 1920x1080 drawing in a smaller window) is not kept
+  /// beside its copy.
+  std::vector<const SDL_Texture*> madeFrom_;
+  /// The scene drawn last.
+  std::string scene_;
+  /// The last texture serial handed out before this frame: a texture with a
+  /// larger one was made this frame.
+  std::uint64_t frameFirstSerial_ = 0;
   std::unordered_map<std::string, int> pathIds_;
   /// Reused every frame, so drawing allocates nothing once warm.
   struct WorldItem {
@@ -345,11 +386,15 @@ class SceneDrawer {
   TexturePtr kept_;
   int keptW_ = 0, keptH_ = 0;
   bool keptValid_ = false;
+  bool targetKeepsPixels_ = false;
+  /// The target, kept frame itself, holds the last frame drawn.
+  bool targetHoldsFrame_ = false;
   Uint32 keptFormat_ = SDL_PIXELFORMAT_ARGB8888;
   static constexpr int kMaxDirty = 8;
   SDL_Rect dirty_[kMaxDirty];
   int dirtyCount_ = 0;
   std::uint64_t whiteSerial_ = 0;
+  ShownFrame shown_;
   FrameStats stats_;
   std::vector<std::string> slowPictures_;
   void NoteSlowPicture(std::string what);
