@@ -15,6 +15,7 @@
 
 #include "app/register.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/layout.h"
 #include "platform/object.h"
 #include "platform/script.h"
@@ -141,6 +142,31 @@ EMSCRIPTEN_KEEPALIVE const char* kickabout_locate(const char* name) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f %.6f", nx, ny, r.w / s.canvasWidth, r.h / s.canvasHeight);
   return Keep(buf);
+}
+
+/// Every button and slider of the scene, shown or not (a closed panel's too), as
+/// JSON [{"name", "active", "x", "y", "w", "h"}]: where a finger takes it, as
+/// fractions of the canvas (top left, y down). Tests measure touch targets so.
+EMSCRIPTEN_KEEPALIVE const char* kickabout_controls() {
+  if (!g_game) return "";
+  const kick::Screen& s = g_game->window->input().screen();
+  std::string out = "[";
+  for (const auto& o : g_game->engine->objects()) {
+    const bool button = o->GetComponent<kick::Button>() != nullptr;
+    if (!o->ui() || o->pendingRemoval() || (!button && !o->GetComponent<kick::Slider>())) continue;
+    const kick::Rect ui = kick::UiRect(*o, s);
+    const kick::Rect r = button ? ui : kick::SliderHitRect(ui);
+    char buf[192];
+    std::snprintf(buf, sizeof buf, "%s{\"name\": \"", out.size() > 1 ? ", " : "");
+    out += buf;
+    for (char c : o->name())
+      if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) out += c;
+    std::snprintf(buf, sizeof buf, "\", \"active\": %s, \"x\": %.6f, \"y\": %.6f, \"w\": %.6f, \"h\": %.6f}",
+                  o->activeInHierarchy() ? "true" : "false", r.x / s.canvasWidth, 1 - (r.y + r.h) / s.canvasHeight,
+                  r.w / s.canvasWidth, r.h / s.canvasHeight);
+    out += buf;
+  }
+  return Keep(out + "]");
 }
 
 /// The last frames' costs as JSON: {"frames": N, "frameMs": [...], "drawMs": [...]}.
