@@ -230,7 +230,7 @@ async function screenshotStats(page, file) {
 /** A picture of what the browser read from the manifest, with its icons (the maskable ones under a circle mask). */
 async function writeManifestSheet(context, m, file, installErrors) {
   const page = await context.newPage();
-  await page.setViewportSize({ width: 640, height: 300 });
+  await page.setViewportSize({ width: 640, height: 170 });
   const esc = (t) => String(t).replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
   const rows = ['name', 'short_name', 'display', 'orientation', 'theme_color', 'background_color', 'start_url']
     .map((k) => `<tr><th>${k}</th><td>${esc(m[k])}</td></tr>`).join('');
