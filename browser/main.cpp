@@ -15,12 +15,14 @@
 
 #include "app/register.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/layout.h"
 #include "platform/object.h"
 #include "platform/script.h"
 #include "platform/sdl/backends.h"
 #include "demo/demo.h"
 #include "platform/sdl/mixer_audio.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -45,7 +47,8 @@ struct WebGame {
   std::vector<FrameTimes> times;  // ring of kTimedFrames
   std::size_t next = 0;
   long frames = 0;
-  bool over = false;
+  long loads = 0;      // scenes loaded so far, the first included
+  bool turned = false;  // a phone held upright: the page asks to turn it back
 };
 
 // The page reaches the game only through the exported functions below, which
@@ -62,23 +65,43 @@ EM_JS(void, PageFirstFrame, (const char* scene), {
 
 void Say(const char* kind, const std::string& text) { PageSay(kind, text.c_str()); }
 
+bool QuitsTheGame(const kick::GameObject& o) {
+  const auto* b = o.GetComponent<kick::Button>();
+  if (!b) return false;
+  for (const auto* list : {&b->onPress, &b->onRelease, &b->onClick})
+    for (const kick::HandlerBinding& h : *list)
+      if (h.method == "ButtonQuit") return true;
+  return false;
+}
+
+/// A page cannot end itself (closing a tab is the browser's business): a
+/// control that would quit the game would only leave a dead page, so it is
+/// not shown, and its keys (Escape on the menu) reach nothing.
+void HideQuitControls(kick::Engine& engine) {
+  for (const auto& o : engine.objects())
+    if (o->activeSelf() && QuitsTheGame(*o)) o->SetActive(false);
+}
+
+void SceneLoaded(WebGame& g) {
+  ++g.loads;
+  HideQuitControls(*g.engine);
+}
+
 void Step(void* arg) {
   auto& g = *static_cast<WebGame*>(arg);
-  if (g.over) return;
   kick::Engine& engine = *g.engine;
-  if (!g.window->PollEvents(engine) || engine.quitRequested()) {
-    // Closing a page is the browser's business; a game that quits just stops.
-    g.over = true;
-    emscripten_cancel_main_loop();
-    Say("ended", "The game has ended. Reload the page to play again.");
-    return;
-  }
-  // Hidden or in the background: no frame, no picture, no game time (the back
-  // end has paused the sound and resets its frame clock on the way back).
-  if (g.window->isAsleep()) return;
+  // The browser's own "quit" is the page going away; nothing here ends the
+  // loop, so the page never shows a game that has stopped.
+  g.window->PollEvents(engine);
+  // Hidden, in the background or held upright: no frame, no picture, no game
+  // time (the back end has paused the sound and resets its frame clock on
+  // the way back; the page holds the sound while the phone is upright).
+  if (g.window->isAsleep() || g.turned) return;
   const float dt = g.window->NextFrameSeconds();
+  const bool loading = !engine.pendingScene().empty();
   const double t0 = emscripten_get_now();
   engine.Frame(dt);
+  if (loading && engine.pendingScene().empty()) SceneLoaded(g);
   const double t1 = emscripten_get_now();
   g.window->Present(engine);
   const double t2 = emscripten_get_now();
@@ -121,6 +144,31 @@ EMSCRIPTEN_KEEPALIVE const char* kickabout_locate(const char* name) {
   return Keep(buf);
 }
 
+/// Every button and slider of the scene, shown or not (a closed panel's too), as
+/// JSON [{"name", "active", "x", "y", "w", "h"}]: where a finger takes it, as
+/// fractions of the canvas (top left, y down). Tests measure touch targets so.
+EMSCRIPTEN_KEEPALIVE const char* kickabout_controls() {
+  if (!g_game) return "";
+  const kick::Screen& s = g_game->window->input().screen();
+  std::string out = "[";
+  for (const auto& o : g_game->engine->objects()) {
+    const bool button = o->GetComponent<kick::Button>() != nullptr;
+    if (!o->ui() || o->pendingRemoval() || (!button && !o->GetComponent<kick::Slider>())) continue;
+    const kick::Rect ui = kick::UiRect(*o, s);
+    const kick::Rect r = button ? ui : kick::SliderHitRect(ui);
+    char buf[192];
+    std::snprintf(buf, sizeof buf, "%s{\"name\": \"", out.size() > 1 ? ", " : "");
+    out += buf;
+    for (char c : o->name())
+      if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) out += c;
+    std::snprintf(buf, sizeof buf, "\", \"active\": %s, \"x\": %.6f, \"y\": %.6f, \"w\": %.6f, \"h\": %.6f}",
+                  o->activeInHierarchy() ? "true" : "false", r.x / s.canvasWidth, 1 - (r.y + r.h) / s.canvasHeight,
+                  r.w / s.canvasWidth, r.h / s.canvasHeight);
+    out += buf;
+  }
+  return Keep(out + "]");
+}
+
 /// The last frames' costs as JSON: {"frames": N, "frameMs": [...], "drawMs": [...]}.
 EMSCRIPTEN_KEEPALIVE const char* kickabout_frame_times() {
   if (!g_game) return "";
@@ -140,6 +188,31 @@ EMSCRIPTEN_KEEPALIVE const char* kickabout_frame_times() {
   return Keep(out + draw + "]}");
 }
 
+/// How many scenes have loaded since the page started (the first one counts): a
+/// test that changes scene waits for this to move, not for a panel of the old one.
+EMSCRIPTEN_KEEPALIVE long kickabout_scene_loads() { return g_game ? g_game->loads : 0; }
+
+/// The edges of the canvas the phone covers (its notch, corners, home bar), as
+/// fractions of the canvas's width and height; the corner controls keep clear of them.
+EMSCRIPTEN_KEEPALIVE void kickabout_set_covered_edges(float left, float right, float top, float bottom) {
+  if (g_game) g_game->window->SetCoveredEdges(left, right, top, bottom);
+}
+
+/// A phone held upright (1) or turned back (0). Upright the game stands still
+/// under the page's "turn your phone" screen: a live match pauses as when the
+/// page loses focus, and nothing moves until the phone is turned back, where
+/// it goes on from the same frame.
+EMSCRIPTEN_KEEPALIVE void kickabout_set_turned(int turned) {
+  if (!g_game || g_game->turned == (turned != 0)) return;
+  g_game->turned = turned != 0;
+  if (g_game->turned) {
+    g_game->window->input().FocusLost(*g_game->engine);
+  } else {
+    // The time spent upright is not game time.
+    g_game->window->NextFrameSeconds();
+  }
+}
+
 /// Forgets the frame costs so far (a test times one stretch of play).
 EMSCRIPTEN_KEEPALIVE void kickabout_clear_frame_times() {
   if (!g_game) return;
@@ -151,7 +224,8 @@ EMSCRIPTEN_KEEPALIVE void kickabout_clear_frame_times() {
 /// each drawn too when `draw` is set; returns the milliseconds they took, or -1
 /// when the scene did not load. The game goes on from there.
 EMSCRIPTEN_KEEPALIVE double kickabout_time_scene(const char* scene, int frames, int draw) {
-  if (!g_game || g_game->over || !scene || !g_game->engine->LoadSceneNow(scene)) return -1;
+  if (!g_game || !scene || !g_game->engine->LoadSceneNow(scene)) return -1;
+  SceneLoaded(*g_game);
   kick::Engine& engine = *g_game->engine;
   const double t0 = emscripten_get_now();
   for (int i = 0; i < frames; ++i) {
@@ -165,7 +239,7 @@ EMSCRIPTEN_KEEPALIVE double kickabout_time_scene(const char* scene, int frames, 
 /// value runs a frame every that many milliseconds on timers, which a headless
 /// browser advances where it barely runs animation frames.
 EMSCRIPTEN_KEEPALIVE void kickabout_set_timer_loop(int milliseconds) {
-  if (!g_game || g_game->over) return;
+  if (!g_game) return;
   if (milliseconds > 0) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::clamp(milliseconds, 1, 1000));
   else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
 }
@@ -196,6 +270,7 @@ int main() {
     return 1;
   }
   g_game = game;
+  SceneLoaded(*game);
   // Frames follow the display; the page may switch to timers (kickabout_set_timer_loop).
   emscripten_set_main_loop_arg(Step, game, 0, false);
   return 0;

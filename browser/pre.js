@@ -1,6 +1,7 @@
-// The page's side of the browser build, run before the game's module starts:
-// the preference folder on the browser's own storage, what the page shows while
-// loading or when the game cannot start, sound after the first gesture, and
+// The page's side of the browser build, run before the game's module starts
+// (browser/shell.html has downloaded its files): the preference folder on the
+// browser's own storage, what the page shows when the game cannot start, sound
+// after the first gesture, the phone's covered edges and upright screen, and
 // fullscreen and landscape on a phone's first tap.
 /* global Module, FS, IDBFS, addRunDependency, removeRunDependency */
 
@@ -30,8 +31,9 @@
 
   Module.canvas = document.getElementById('canvas');
   Module.setStatus = function (text) {
-    // Emscripten reports the download of the packed assets here.
-    if (text && !window.kickaboutCannotStart && !window.kickaboutStarted) show(text.replace(/\(.*\)/, '').trim() || 'Loading Kickabout…');
+    // The page has downloaded everything itself (browser/shell.html) and shows
+    // its own progress; what is left here is emscripten starting the game.
+    if (text && !window.kickaboutCannotStart && !window.kickaboutStarted && !window.kickaboutDownloadFailed) show('Starting Kickabout…');
   };
   Module.onAbort = function (what) {
     fail('Kickabout stopped: ' + (what || 'an error') + '. Reloading the page starts it again.');
@@ -277,38 +279,85 @@
     if (params.get('loop') === 'timer') Module._kickabout_set_timer_loop(16);
   });
 
-  // --- gestures ----------------------------------------------------------------
+  // --- gestures, sound, the phone's shape --------------------------------------
   function audioContext() {
     return Module.SDL2 && Module.SDL2.audioContext;
   }
-  var suspendedWhileHidden = false;
-  // Browsers start sound only after a gesture. SDL asks once, on the first
-  // touchstart, which a phone does not count as one; this asks on every gesture
-  // until the sound runs. Until then the mixer's clock stands still, so the menu
-  // music begins at its start whenever the sound comes on.
-  function resumeSound() {
-    var ctx = audioContext();
-    if (ctx && ctx.state === 'suspended' && !document.hidden) {
-      var p = ctx.resume();
-      if (p && p.catch) p.catch(function () {});
-    }
+  // Sound runs only after the player's first gesture (a real one: a script's
+  // made-up event does not count), while the page is shown and the phone is
+  // on its side. Phones hold it until then anyway; holding it here too makes
+  // every browser behave the same, and the mixer's clock stands still until
+  // then, so the menu music begins at its start whenever the sound comes on.
+  var gestured = false;
+  var turned = false;
+  function soundMayRun() {
+    return gestured && !document.hidden && !turned;
   }
-  ['pointerup', 'touchend', 'keydown', 'mousedown'].forEach(function (type) {
-    window.addEventListener(type, resumeSound, true);
-  });
-
-  // A hidden page makes no sound even where the browser goes on running its timers.
-  document.addEventListener('visibilitychange', function () {
+  function keepSoundInStep() {
     var ctx = audioContext();
     if (!ctx) return;
-    if (document.hidden && ctx.state === 'running') {
-      suspendedWhileHidden = true;
-      var s = ctx.suspend();
-      if (s && s.catch) s.catch(function () {});
-    } else if (!document.hidden && suspendedWhileHidden) {
-      suspendedWhileHidden = false;
-      resumeSound();
+    var p = null;
+    if (soundMayRun() && ctx.state === 'suspended') p = ctx.resume();
+    else if (!soundMayRun() && ctx.state === 'running') p = ctx.suspend();
+    if (p && p.catch) p.catch(function () {});
+  }
+  window.kickaboutSoundInStep = keepSoundInStep;
+  // SDL asks once, on the first touchstart, which a phone does not count as a
+  // gesture; this asks on every gesture until the sound runs.
+  function gesture(e) {
+    if (!e.isTrusted) return;
+    gestured = true;
+    keepSoundInStep();
+  }
+  ['pointerdown', 'pointerup', 'touchend', 'keydown', 'mousedown'].forEach(function (type) {
+    window.addEventListener(type, gesture, true);
+  });
+  // SDL's own resume on its first touch or key, or a context that started
+  // running by itself, is put back in step at once.
+  setInterval(keepSoundInStep, 250);
+  document.addEventListener('visibilitychange', keepSoundInStep);
+
+  // A phone held upright sees the "turn your phone" screen (the page's style
+  // sheet shows it); the game stands still under it and goes on when the
+  // phone is turned back. A desktop window made tall is not a phone.
+  var upright = window.matchMedia ? window.matchMedia('(orientation: portrait) and (pointer: coarse) and (hover: none)') : null;
+  function followShape() {
+    var now = !!(upright && upright.matches);
+    if (now !== turned) {
+      turned = now;
+      if (Module._kickabout_set_turned) Module._kickabout_set_turned(turned ? 1 : 0);
+      window.kickaboutTurned = turned;
+      keepSoundInStep();
     }
+    // The edges the phone covers (its notch, rounded corners, home bar), from
+    // the browser's safe-area insets, as fractions of the canvas.
+    var probe = document.getElementById('edges');
+    var canvas = Module.canvas;
+    if (probe && canvas && Module._kickabout_set_covered_edges) {
+      var cs = getComputedStyle(probe);
+      var w = Math.max(canvas.clientWidth, 1);
+      var h = Math.max(canvas.clientHeight, 1);
+      var edges = [parseFloat(cs.paddingLeft) / w, parseFloat(cs.paddingRight) / w,
+                   parseFloat(cs.paddingTop) / h, parseFloat(cs.paddingBottom) / h].map(function (f) {
+        return isFinite(f) ? f : 0;
+      });
+      var key = edges.join(' ');
+      if (key !== window.kickaboutCoveredEdges) {
+        window.kickaboutCoveredEdges = key;
+        Module._kickabout_set_covered_edges(edges[0], edges[1], edges[2], edges[3]);
+      }
+    }
+  }
+  if (upright && upright.addEventListener) upright.addEventListener('change', followShape);
+  window.addEventListener('resize', followShape);
+  window.addEventListener('orientationchange', followShape);
+  // Insets can change with nothing else changing (a browser bar coming and
+  // going); a cheap look twice a second catches those.
+  setInterval(followShape, 500);
+  Module.postRun.push(function () {
+    // The game runs from here: tell it the shape it runs in.
+    followShape();
+    keepSoundInStep();
   });
 
   // A phone's first tap takes the page fullscreen and turns it to landscape,

@@ -45,7 +45,11 @@ bool BlocksPointers(const GameObject& o) {
 
 }  // namespace
 
-Rect SliderHitRect(const Rect& r) { return r.Grown(r.h / 2, r.h / 4); }
+// Never less tall than a thumb's target: 44 points on a phone 390 points high,
+// where the canvas is 1080 logical pixels high.
+constexpr float kThumbTarget = 126;
+
+Rect SliderHitRect(const Rect& r) { return r.Grown(r.h / 2, std::max(r.h / 4, (kThumbTarget - r.h) / 2)); }
 
 float SliderFraction(const Rect& r, Vec2 p) {
   if (!(r.w > 0)) return 0;

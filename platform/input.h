@@ -67,8 +67,8 @@ struct PointerHit {
 };
 
 /// The rectangle in which a slider takes pointers: its own, widened by half its
-/// height each side and made as tall as its knob, so the knob is easy to catch
-/// at either end.
+/// height each side and made as tall as its knob, and never less tall than a
+/// thumb's target, so the knob is easy to catch at either end and on a phone.
 Rect SliderHitRect(const Rect& sliderRect);
 /// Where along a slider a canvas point lies, 0..1.
 float SliderFraction(const Rect& sliderRect, Vec2 p);

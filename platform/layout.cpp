@@ -22,14 +22,24 @@ Screen Screen::ForPixels(int w, int h) {
   return s;
 }
 
+Screen Screen::WithCoveredEdges(float left, float right, float top, float bottom) const {
+  const auto part = [](float f) { return std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 0.25f); };
+  Screen s = *this;
+  s.insets = {part(left) * canvasWidth, part(right) * canvasWidth, part(top) * canvasHeight,
+              part(bottom) * canvasHeight};
+  return s;
+}
+
 Rect Screen::safeArea() const {
   return {(canvasWidth - kDesignWidth) / 2, (canvasHeight - kDesignHeight) / 2, kDesignWidth, kDesignHeight};
 }
 
 Rect Screen::picture() const {
   constexpr float kTallest = 3.0f / 4.0f;  // height over width
-  const float h = std::min(canvasHeight, canvasWidth * kTallest);
-  return {0, (canvasHeight - h) / 2, canvasWidth, h};
+  const Rect open{insets.left, insets.bottom, canvasWidth - insets.left - insets.right,
+                  canvasHeight - insets.bottom - insets.top};
+  const float h = std::min(open.h, open.w * kTallest);
+  return {open.x, open.y + (open.h - h) / 2, open.w, h};
 }
 
 Vec2 Screen::NormalizedToCanvas(float nx, float ny) const { return {nx * canvasWidth, (1 - ny) * canvasHeight}; }

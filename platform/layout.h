@@ -36,6 +36,13 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+/// The edges of a window that something else covers (a phone's notch, rounded
+/// corners, the home bar), in logical pixels of the canvas.
+struct Insets {
+  float left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const Insets&) const = default;
+};
+
 /// How one window shows the game.
 struct Screen {
   float pixelWidth = kDesignWidth, pixelHeight = kDesignHeight;
@@ -43,15 +50,22 @@ struct Screen {
   float scale = 1;
   /// The canvas in logical pixels: W/scale x H/scale.
   float canvasWidth = kDesignWidth, canvasHeight = kDesignHeight;
+  /// What is covered at each edge; only the picture keeps clear of it.
+  Insets insets;
 
   /// A window of `w` x `h` output pixels; a degenerate (minimised) window is
   /// taken as one pixel so nothing divides by zero.
   static Screen ForPixels(int w, int h);
+  /// The same screen with its edges covered by these fractions of its width
+  /// (left, right) and height (top, bottom). Each is held to 0..0.25 and NaN
+  /// counts as 0: a notch never hides more than a strip of the screen.
+  Screen WithCoveredEdges(float left, float right, float top, float bottom) const;
 
   Rect canvas() const { return {0, 0, canvasWidth, canvasHeight}; }
-  /// The part of the canvas the scenes' pictures are made for: the whole canvas,
-  /// but no taller than 4:3, centred. On a window turned to portrait the corner
-  /// controls sit at the corners of the picture, not out beyond it.
+  /// The part of the canvas the scenes' pictures are made for: the canvas less
+  /// its covered edges, but no taller than 4:3, centred. On a window turned to
+  /// portrait the corner controls sit at the corners of the picture, not out
+  /// beyond it; on a phone with a notch they sit clear of the notch.
   Rect picture() const;
   /// The centred 1920x1080 area that every window shows.
   Rect safeArea() const;

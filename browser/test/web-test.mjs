@@ -1,19 +1,25 @@
 // The browser build's end-to-end test: `node browser/test/web-test.mjs PAGE_FOLDER`
-// serves the built page on 127.0.0.1 and plays it in Debian's Chromium (headless,
-// driven by playwright-core; never a downloaded browser) with real input events:
-// fingers through the DevTools touch protocol, the mouse, keys. It checks that the
-// menu is drawn (a screenshot that is not blank), that the first tap takes the page
-// fullscreen and starts the sound, that a finger's path through the
-// menus reaches a match whose controls move the player (two fingers at once), that
-// losing focus and a hidden page pause the match, that a saved volume survives a
-// reload and a closed tab, that refused storage leaves the game running, and that
-// the console shows no error. Prints figures (load time, frame costs) for
-// docs/web.md, and ends with "N passed, N failed".
+// serves a copy of the built page on 127.0.0.1 and plays it in Debian's Chromium
+// (headless, driven by playwright-core; never a downloaded browser) with real input
+// events: fingers through the DevTools touch protocol, the mouse, keys. The game's
+// state is read by scripts that carry no user gesture, so only the input sent as
+// input counts as the player's. It checks that the menu is drawn, that the first
+// tap takes the page fullscreen and is what lets the sound run, that a finger's path
+// through the menus reaches a match whose controls move the player (two fingers at
+// once, a thumb sliding from one run button to the other), that losing focus and a
+// hidden page pause the match, that a saved volume survives a reload and a closed
+// tab, that refused storage leaves the game running; as a phone, that the controls
+// keep clear of the notch and are large enough for a thumb and that an upright phone
+// is asked to turn; that the page installs, starts with the network off after one
+// visit, replaces its offline copy with a newer build's, shows its download and gets
+// over a failed one with its Try again button; and that the console shows no error.
+// Prints figures (load times, throttled downloads, frame costs) for docs/web.md,
+// and ends with "N passed, N failed".
 //
 // Chromium is found on PATH (chromium, chromium-browser) or in KICKABOUT_CHROMIUM.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { serve } from '../serve.mjs';
@@ -56,10 +62,40 @@ const median = (xs) => {
 const mean = (xs) => xs.reduce((a, b) => a + b, 0) / Math.max(xs.length, 1);
 
 // --- the game, seen from the page ------------------------------------------------
+// One DevTools session a page, for the fingers and for reading the page. Its
+// scripts run without a user gesture (Playwright's own evaluate carries one),
+// so nothing the test reads makes the page think the player touched it.
+const sessions = new WeakMap();
+async function cdpOf(page) {
+  let s = sessions.get(page);
+  if (!s) {
+    s = await page.context().newCDPSession(page);
+    sessions.set(page, s);
+  }
+  return s;
+}
+async function js(page, expression) {
+  const r = await (await cdpOf(page)).send('Runtime.evaluate',
+    { expression, returnByValue: true, awaitPromise: true, userGesture: false });
+  if (r.exceptionDetails) {
+    throw new Error(`${expression.slice(0, 60)}: ${(r.exceptionDetails.exception && r.exceptionDetails.exception.description) || r.exceptionDetails.text}`);
+  }
+  return r.result.value;
+}
+async function until(page, what, expression, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await js(page, expression).catch(() => undefined);
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
 async function dump(page) {
-  const text = await page.evaluate(() => (window.Module && Module._kickabout_dump ? Module.ccall('kickabout_dump', 'string', [], []) : ''));
+  const text = await js(page, "window.Module && Module._kickabout_dump ? Module.ccall('kickabout_dump', 'string', [], []) : ''");
   return text ? JSON.parse(text) : null;
 }
+const sceneLoads = (page) => js(page, 'window.Module && Module._kickabout_scene_loads ? Module._kickabout_scene_loads() : 0');
 const object = (d, name) => (d ? d.objects.find((o) => o.name === name) : undefined);
 
 async function waitFor(page, what, predicate, timeoutMs = 20000) {
@@ -84,7 +120,7 @@ async function menuUncovered(page) {
 
 /** Page pixels of a UI element's centre, from the game's own layout. */
 async function locate(page, name) {
-  const where = await page.evaluate((n) => Module.ccall('kickabout_locate', 'string', ['string'], [n]), name);
+  const where = await js(page, `Module.ccall('kickabout_locate', 'string', ['string'], [${JSON.stringify(name)}])`);
   if (!where) throw new Error(`no live element ${name}`);
   const [fx, fy, fw, fh] = where.split(' ').map(Number);
   const box = await page.locator('#canvas').boundingBox();
@@ -124,15 +160,48 @@ class Fingers {
     // touchEnd lists the fingers still down; the one missing is the one lifted.
     if (p) await this.send('touchEnd');
   }
+  async move(id, p) {
+    this.down.set(id, p);
+    await this.send('touchMove');
+  }
   async tap(id, p, holdMs = 60) {
     await this.press(id, p);
     await sleep(holdMs);
     await this.release(id);
   }
 }
+const fingersOn = async (page) => new Fingers(await cdpOf(page));
 
 async function tapElement(page, fingers, name) {
   await fingers.tap(1, await locate(page, name));
+}
+
+/**
+ * Taps `button` and waits for `scene` to be loaded anew: not for a panel of
+ * the scene on screen, which may still be the old one for a frame or two.
+ */
+async function tapToScene(page, fingers, button, scene, timeoutMs = 20000) {
+  const before = await sceneLoads(page);
+  await tapElement(page, fingers, button);
+  return waitForLoad(page, before, scene, timeoutMs);
+}
+async function waitForLoad(page, before, scene, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    if ((await sceneLoads(page)) > before) {
+      const d = await dump(page);
+      if (d && d.scene === scene) return d;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for scene ${scene} to load`);
+    await sleep(50);
+  }
+}
+
+/** Every button and slider of the scene, in CSS pixels of the page. */
+async function controls(page) {
+  const list = JSON.parse(await js(page, "Module.ccall('kickabout_controls', 'string', [], [])"));
+  const box = await page.locator('#canvas').boundingBox();
+  return list.map((c) => ({ ...c, x: box.x + c.x * box.width, y: box.y + c.y * box.height, w: c.w * box.width, h: c.h * box.height }));
 }
 
 /** A screenshot that shows something: many colours, not one flat fill. */
@@ -158,9 +227,33 @@ async function screenshotStats(page, file) {
   }, png.toString('base64'));
 }
 
+/** A picture of what the browser read from the manifest, with its icons (the maskable ones under a circle mask). */
+async function writeManifestSheet(context, m, file, installErrors) {
+  const page = await context.newPage();
+  await page.setViewportSize({ width: 640, height: 170 });
+  const esc = (t) => String(t).replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
+  const rows = ['name', 'short_name', 'display', 'orientation', 'theme_color', 'background_color', 'start_url']
+    .map((k) => `<tr><th>${k}</th><td>${esc(m[k])}</td></tr>`).join('');
+  const icons = (m.icons || []).filter((i) => i.sizes.startsWith('192')).map((i) => `<figure><img src="${url}${i.src}"
+    style="${i.purpose === 'maskable' ? 'clip-path: circle(40%)' : 'border-radius: 18%'}"><figcaption>${esc(i.sizes)} ${esc(i.purpose)}</figcaption></figure>`).join('');
+  await page.setContent(`<style>body{margin:0;padding:16px;background:#f4f4f8;font:14px system-ui;display:flex;gap:20px}
+    table{border-collapse:collapse}th{text-align:left;padding:3px 10px 3px 0;color:#555}td{font-weight:600}
+    figure{margin:0;text-align:center}img{width:96px;height:96px;display:block}figcaption{font-size:12px;color:#555}
+    .ok{margin-top:10px;font-weight:600;color:${installErrors.length ? '#a00' : '#060'}}</style>
+    <div><table>${rows}</table><div class="ok">${installErrors.length ? 'not installable: ' + esc(installErrors.map((e) => e.errorId).join(', ')) : 'installable: no errors'}</div></div>${icons}`);
+  await page.waitForFunction(() => [...document.images].every((i) => i.complete));
+  await page.screenshot({ path: file, scale: 'css' });
+  await page.close();
+}
+
 // --- one browser ----------------------------------------------------------------
 const executablePath = findChromium();
-const { server, url } = await serve(folder, 0);
+// A copy of the page, so the test can serve a newer build's offline copy.
+const pageFolder = mkdtempSync(join(tmpdir(), 'kickabout-page-'));
+cpSync(folder, pageFolder, { recursive: true });
+const { server, url } = await serve(pageFolder, 0);
+let requests = 0;
+server.on('request', () => requests++);
 const profile = mkdtempSync(join(tmpdir(), 'kickabout-chromium-'));
 const consoleErrors = [];
 const gameErrors = [];
@@ -199,17 +292,16 @@ async function open(context, label, query = '') {
   watch(page, label);
   const t0 = Date.now();
   await page.goto(url + 'kickabout.html' + query);
-  await page.waitForFunction(() => window.kickaboutStarted || window.kickaboutCannotStart, null, { timeout: 60000 });
-  const cannot = await page.evaluate(() => window.kickaboutCannotStart || '');
+  await until(page, 'the page to start', 'window.kickaboutStarted || window.kickaboutCannotStart', 60000);
+  const cannot = await js(page, "window.kickaboutCannotStart || ''");
   if (cannot) throw new Error(`the page did not start: ${cannot}`);
-  const firstFrameMs = await page.evaluate(() => window.kickaboutFirstFrameMs);
+  const firstFrameMs = await js(page, 'window.kickaboutFirstFrameMs');
   return { page, firstFrameMs, wallMs: Date.now() - t0 };
 }
 
 let context;
 try {
   context = await launch(profile);
-  const cdpFor = (page) => context.newCDPSession(page);
 
   // 1. The menu appears.
   const loads = [];
@@ -228,44 +320,43 @@ try {
   });
   figures.renderer = renderer;
 
-  // 2. A saved volume survives a reload and a closed tab.
-  let fingers = new Fingers(await cdpFor(page));
-  // Headless Chromium lets a page's sound run without a gesture, whatever the
-  // autoplay flags say; a phone holds it suspended until one. The sound is held
-  // here the same way, and the first tap has to bring it back.
-  const soundBefore = await page.evaluate(async () => {
-    const ctx = Module.SDL2 && Module.SDL2.audioContext;
-    if (!ctx) return 'none';
-    await ctx.suspend();
-    return ctx.state;
-  });
+  // 2. The sound waits for the player's first real gesture; a saved volume
+  // survives a reload and a closed tab.
+  let fingers = await fingersOn(page);
+  const audioState = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'";
+  await sleep(600);
+  const soundBefore = await js(page, audioState);
+  // A script's made-up tap is not the player's.
+  await js(page, "window.dispatchEvent(new PointerEvent('pointerup', {pointerType: 'touch'})), window.dispatchEvent(new KeyboardEvent('keydown', {key: 'a'})), 1");
+  await sleep(600);
+  const soundScripted = await js(page, audioState);
   await tapElement(page, fingers, 'ButtonSettings');
   await activeIs(page, 'PanelSettings', true);
-  const soundAfter = await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, { timeout: 5000 })
-    .then(() => 'running').catch(() => page.evaluate(() => Module.SDL2.audioContext.state));
-  check('the first tap takes the page fullscreen', await page.evaluate(() => !!document.fullscreenElement));
-  check('the sound waits for a gesture and runs after the first tap', soundBefore === 'suspended' && soundAfter === 'running',
-    `${soundBefore} -> ${soundAfter}`);
+  const soundAfter = await until(page, 'the sound to run', `(${audioState}) === 'running' && 'running'`, 5000)
+    .catch(() => js(page, audioState));
+  check('the first tap takes the page fullscreen', await js(page, '!!document.fullscreenElement'));
+  check('the sound stays off until a real tap, and runs after it', soundBefore === 'suspended' && soundScripted === 'suspended' &&
+    soundAfter === 'running', `${soundBefore}, after a scripted tap ${soundScripted}, after a real one ${soundAfter}`);
   {
     const before = await sliderValue(page);
     await dragSlider(page, -0.3);
     const after = await sliderValue(page);
     check('the mouse drags the volume slider', Math.abs(after - before) > 0.05, `${before} -> ${after}`);
   }
-  const saves = await page.evaluate(() => window.kickaboutSaved || 0);
+  const saves = await js(page, 'window.kickaboutSaved || 0');
   await tapElement(page, fingers, 'SaveVolumeButton');
-  await page.waitForFunction((n) => (window.kickaboutSaved || 0) > n, saves, { timeout: 10000 });
+  await until(page, 'the saved volume to be copied', `(window.kickaboutSaved || 0) > ${saves}`, 10000);
   const saved = await sliderValue(page);
   const volumeAfter = async (p) => {
-    const f = new Fingers(await cdpFor(p));
+    const f = await fingersOn(p);
     await menuUncovered(p);
     await tapElement(p, f, 'ButtonSettings');
     await activeIs(p, 'PanelSettings', true);
     return sliderValue(p);
   };
   await page.reload();
-  await page.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
-  loads.push(await page.evaluate(() => window.kickaboutFirstFrameMs));
+  await until(page, 'the page to start again', 'window.kickaboutStarted', 60000);
+  loads.push(await js(page, 'window.kickaboutFirstFrameMs'));
   check('the saved volume is there after a reload', Math.abs((await volumeAfter(page)) - saved) < 1e-6, `${saved}`);
   await page.close();
   await context.close();
@@ -275,16 +366,28 @@ try {
   check('the saved volume is there after the browser was closed', Math.abs((await volumeAfter(page)) - saved) < 1e-6);
 
   // 3. A finger's way to a match; two fingers play it.
-  fingers = new Fingers(await cdpFor(page));
-  await page.keyboard.press('Escape');  // closes the settings panel; the menu loads again
-  await activeIs(page, 'PanelSettings', false);
+  fingers = await fingersOn(page);
+  {
+    const before = await sceneLoads(page);
+    await page.keyboard.press('Escape');  // closes the settings panel; the menu loads again
+    await waitForLoad(page, before, 'Menu');
+  }
   await menuUncovered(page);
-  await tapElement(page, fingers, 'ButtonPlay');
-  await inScene(page, 'Team Selection');
-  await tapElement(page, fingers, 'ButtonNext');
-  await inScene(page, 'Skin Selection');
-  await tapElement(page, fingers, 'ButtonPlay');
-  d = await inScene(page, 'Game');
+  // On the menu itself Escape reaches nothing: there is no Quit to press in a page.
+  {
+    const quit = object(await dump(page), 'ButtonQuit');
+    const t0 = (await dump(page)).time;
+    await page.keyboard.press('Escape');
+    await sleep(500);
+    const after = await dump(page);
+    const text = await js(page, "document.getElementById('status').hidden ? '' : document.getElementById('status').textContent");
+    check('the menu shows no Quit, and Escape on it leaves the game running', quit && !quit.active && after.scene === 'Menu' &&
+      after.time > t0 && !/ended/.test(text), `Quit ${quit ? (quit.active ? 'shown' : 'hidden') : 'missing'}, ${text}`);
+  }
+  await tapToScene(page, fingers, 'ButtonPlay', 'Team Selection');
+  await tapToScene(page, fingers, 'ButtonNext', 'Skin Selection');
+  await tapToScene(page, fingers, 'ButtonPlay', 'Game');
+  d = await dump(page);
   check('taps lead from the menu to a match', d.scene === 'Game');
   // Wait for the kickoff: the clock runs once the match is live.
   d = await waitFor(page, 'the clock to run', (x) => x.timeScale > 0 && object(x, 'Player'), 20000);
@@ -314,6 +417,40 @@ try {
   const afterKeys = object(await dump(page), 'Player');
   check('a held Left key runs the player left', afterKeys.position[0] < beforeKeys.position[0] - 0.3,
     `x ${beforeKeys.position[0].toFixed(2)} -> ${afterKeys.position[0].toFixed(2)}`);
+
+  // A thumb rocking from run left to run right crosses the gap between them:
+  // the run turns, it does not stop. With a finger and with the mouse.
+  {
+    const left = await locate(page, 'MoveLeft');
+    const right = await locate(page, 'MoveRight');
+    const gap = { x: (left.x + left.w / 2 + right.x - right.w / 2) / 2, y: (left.y + right.y) / 2 };
+    const slide = async (down, move, up) => {
+      await down(left);
+      await sleep(500);
+      const before = object(await dump(page), 'Player');
+      await move(gap);
+      await sleep(50);
+      await move({ x: (gap.x + right.x) / 2, y: right.y });
+      await move(right);
+      await sleep(150);
+      const arrived = object(await dump(page), 'Player');
+      await sleep(500);
+      const later = object(await dump(page), 'Player');
+      await up();
+      await sleep(300);
+      return { before, arrived, later };
+    };
+    const report = (r) => `x ${r.before.position[0].toFixed(2)} -> ${r.arrived.position[0].toFixed(2)} -> ${r.later.position[0].toFixed(2)}`;
+    const finger = await slide((p) => fingers.press(1, p), (p) => fingers.move(1, p), () => fingers.release(1));
+    check('a thumb sliding from MoveLeft across the gap onto MoveRight turns the run', finger.later.position[0] > finger.arrived.position[0] + 0.3,
+      report(finger));
+    const mouse = await slide(async (p) => {
+      await page.mouse.move(p.x, p.y);
+      await page.mouse.down();
+    }, (p) => page.mouse.move(p.x, p.y), () => page.mouse.up());
+    check('the mouse dragged from MoveLeft across the gap onto MoveRight turns the run', mouse.later.position[0] > mouse.arrived.position[0] + 0.3,
+      report(mouse));
+  }
 
   // A gamepad (the browser's Gamepad API, standard mapping): d-pad right runs him right.
   {
@@ -353,6 +490,8 @@ try {
   figures.drawMsMedian = median(times.drawMs);
 
   // 4. Away from the page: focus lost, then a hidden page, each pause the match.
+  // (Headless Chromium keeps every tab visible, whatever the driver does to
+  // it, so the hidden page is the browser's event sent by hand.)
   const paused = (x) => object(x, 'PanelPause') && object(x, 'PanelPause').active;
   await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
   d = await waitFor(page, 'the pause panel', paused, 5000).catch(() => null);
@@ -394,7 +533,7 @@ try {
   await refusing.goto(url + 'kickabout.html');
   await refusing.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
   {
-    const f = new Fingers(await cdpFor(refusing));
+    const f = await fingersOn(refusing);
     await menuUncovered(refusing);
     await tapElement(refusing, f, 'ButtonSettings');
     await activeIs(refusing, 'PanelSettings', true);
@@ -516,33 +655,278 @@ try {
   }
 
   // 8. A phone's shape: a landscape screen of 844x390 points at three pixels a
-  // point, mobile viewport, touch only. Taps land where the game draws its buttons.
+  // point, mobile viewport, touch only, with a notch of 47 points on either
+  // side and a home bar of 21 below. Taps land where the game draws its
+  // buttons; every control keeps clear of the covered edges and is large
+  // enough for a thumb (44 points) in every scene.
+  const phoneBrowser = await chromium.launch({ executablePath, headless: true, args: launchArgs });
+  try {
+    const notch = { left: 47, right: 47, top: 0, bottom: 21 };
+    const phone = await phoneBrowser.newContext({
+      viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    });
+    const p = await phone.newPage();
+    watch(p, 'phone');
+    await (await cdpOf(p)).send('Emulation.setSafeAreaInsetsOverride', { insets: notch });
+    await p.goto(url + 'kickabout.html');
+    await until(p, 'the phone page to start', 'window.kickaboutStarted || window.kickaboutCannotStart', 60000);
+    const size = await js(p, '[Module.canvas.width, Module.canvas.height]');
+    check('a phone gets a canvas of its full pixel size', size[0] === 844 * 3 && size[1] === 390 * 3, size.join('x'));
+    const f = await fingersOn(p);
+    await menuUncovered(p);
+    await p.screenshot({ path: join(shots, 'phone-menu.png'), scale: 'css' });
+    const small = [];
+    const measure = async (scene) => {
+      for (const c of await controls(p)) {
+        if (Math.min(c.w, c.h) < 44) small.push(`${scene}/${c.name} ${c.w.toFixed(0)}x${c.h.toFixed(0)}`);
+      }
+    };
+    await measure('Menu');
+    await tapToScene(p, f, 'ButtonPlay', 'Team Selection');
+    check('a phone\'s tap on Play opens the team selection', true);
+    await measure('Team Selection');
+    await screenshotStats(p, join(shots, 'phone-team-selection.png'));
+    await tapToScene(p, f, 'ButtonNext', 'Skin Selection');
+    await measure('Skin Selection');
+    await tapToScene(p, f, 'ButtonPlay', 'Game');
+    await waitFor(p, 'the clock to run', (x) => x.timeScale > 0 && object(x, 'Player'), 20000);
+    await measure('Game');
+    const at = {};
+    for (const name of ['MoveLeft', 'MoveRight', 'Jump', 'Shoot', 'Pushing', 'ButtonPause']) {
+      const r = await locate(p, name);
+      at[name] = { left: r.x - r.w / 2, right: r.x + r.w / 2, top: r.y - r.h / 2, bottom: r.y + r.h / 2 };
+    }
+    const inside = Object.entries(at).filter(([, r]) => r.left < notch.left || r.right > 844 - notch.right ||
+      r.top < notch.top || r.bottom > 390 - notch.bottom).map(([n, r]) => `${n} ${r.left.toFixed(0)}..${r.right.toFixed(0)} x ${r.top.toFixed(0)}..${r.bottom.toFixed(0)}`);
+    check('the corner controls and the pause button keep clear of the notch and the home bar', inside.length === 0,
+      inside.join('; ') || `MoveLeft from ${at.MoveLeft.left.toFixed(0)}, Shoot to ${at.Shoot.right.toFixed(0)}, pause to ${at.ButtonPause.right.toFixed(0)} CSS px`);
+    figures.phoneTargetsCssPx = Object.fromEntries(Object.entries(at).map(([n, r]) => [n, Math.round(Math.min(r.right - r.left, r.bottom - r.top))]));
+    await p.screenshot({ path: join(shots, 'phone-match.png'), scale: 'css' });
+
+    // Turned upright mid-match: the "turn your phone" screen over a paused,
+    // standing game; turned back, it is where it was.
+    const turnShown = "getComputedStyle(document.getElementById('turn')).display !== 'none'";
+    await p.setViewportSize({ width: 390, height: 844 });
+    await until(p, 'the turn screen', `window.kickaboutTurned && ${turnShown}`, 5000).catch(() => null);
+    await sleep(300);
+    const upright = await dump(p);
+    await sleep(600);
+    const stillUpright = await dump(p);
+    const shown = await js(p, turnShown);
+    await p.screenshot({ path: join(shots, 'phone-portrait-match.png'), scale: 'css' });
+    await p.setViewportSize({ width: 844, height: 390 });
+    await until(p, 'the turn screen to go', `!window.kickaboutTurned && !(${turnShown})`, 5000).catch(() => null);
+    await sleep(300);
+    const back = await dump(p);
+    const pausedBack = object(back, 'PanelPause') && object(back, 'PanelPause').active;
+    check('an upright phone shows the turn screen over a paused, standing match', shown && upright.time === stillUpright.time &&
+      object(upright, 'PanelPause').active, `turn screen ${shown ? 'shown' : 'not shown'}, time ${upright.time} then ${stillUpright.time}`);
+    check('turned back, the match is where it was and goes on from its pause', pausedBack && back.scene === 'Game' &&
+      Math.abs(back.time - upright.time) < 0.05, `time ${upright.time} then ${back.time}`);
+    await tapElement(p, f, 'ButtonResume');
+    d = await waitFor(p, 'the match to go on', (x) => x.timeScale > 0 && !object(x, 'PanelPause').active, 5000).catch(() => null);
+    check('a tap on Resume plays on', !!d);
+
+    // The other scenes, loaded straight, for their controls' sizes.
+    for (const scene of ['EndGame', 'Tutorial', 'Credits']) {
+      await js(p, `Module.ccall('kickabout_time_scene', 'number', ['string', 'number', 'number'], [${JSON.stringify(scene)}, 2, 0])`);
+      await measure(scene);
+    }
+    check('every control is at least 44 CSS px on the phone, in every scene', small.length === 0, small.join('; '));
+
+    // Held upright from the start: the turn screen, and the game waits for the
+    // phone to be turned before it starts.
+    const tall = await phone.newPage();
+    watch(tall, 'upright');
+    await tall.setViewportSize({ width: 390, height: 844 });
+    await tall.goto(url + 'kickabout.html');
+    await until(tall, 'the turn screen', `window.kickaboutTurned && ${turnShown}`, 60000).catch(() => null);
+    const t1 = await dump(tall);
+    await sleep(600);
+    const t2 = await dump(tall);
+    await tall.screenshot({ path: join(shots, 'phone-portrait.png'), scale: 'css' });
+    check('a phone opened upright shows the turn screen, the game standing under it',
+      (await js(tall, turnShown)) && t1 && t2 && t1.time === t2.time, t1 && t2 ? `time ${t1.time} then ${t2.time}` : 'no game');
+    await tall.setViewportSize({ width: 844, height: 390 });
+    await until(tall, 'the game to start once turned', 'window.kickaboutStarted', 20000).catch(() => null);
+    const t3 = await dump(tall);
+    check('turned to its side it starts', (await js(tall, `!(${turnShown})`)) && t3 && t3.scene === 'Menu' && t3.time > t2.time);
+    await tall.close();
+  } finally {
+    await phoneBrowser.close();
+  }
+
+  // A desktop window made tall keeps the game as it is: no turn screen.
   {
-    const phoneBrowser = await chromium.launch({ executablePath, headless: true, args: launchArgs });
+    const desk = await chromium.launch({ executablePath, headless: true, args: launchArgs });
     try {
-      const phone = await phoneBrowser.newContext({
-        viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-      });
-      const p = await phone.newPage();
-      watch(p, 'phone');
+      const p = await (await desk.newContext({ viewport: { width: 720, height: 1280 } })).newPage();
+      watch(p, 'tall desktop');
       await p.goto(url + 'kickabout.html');
-      await p.waitForFunction(() => window.kickaboutStarted || window.kickaboutCannotStart, null, { timeout: 60000 });
-      const size = await p.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-      check('a phone gets a canvas of its full pixel size', size[0] === 844 * 3 && size[1] === 390 * 3, size.join('x'));
-      const f = new Fingers(await phone.newCDPSession(p));
-      await menuUncovered(p);
-      await tapElement(p, f, 'ButtonPlay');
-      const d2 = await inScene(p, 'Team Selection').catch(() => null);
-      check('a phone\'s tap on Play opens the team selection', !!d2);
-      await screenshotStats(p, join(shots, 'phone-team-selection.png'));
+      await until(p, 'the page to start', 'window.kickaboutStarted', 60000);
+      const a = await dump(p);
+      await sleep(400);
+      const b = await dump(p);
+      check('a tall desktop window plays with no turn screen', !(await js(p, "getComputedStyle(document.getElementById('turn')).display !== 'none'")) &&
+        b.time > a.time);
     } finally {
-      await phoneBrowser.close();
+      await desk.close();
+    }
+  }
+
+  // 9. Installable and offline: the manifest and its icons pass the browser's
+  // own installability check; after one visit the page starts with the network
+  // off and nothing reaching the server; a newer build replaces the offline copy
+  // and the older one is dropped.
+  {
+    // A profile of its own: a browser offers to install nothing in a private window.
+    const dir = mkdtempSync(join(tmpdir(), 'kickabout-install-'));
+    const ctx = await chromium.launchPersistentContext(dir, {
+      executablePath, headless: true, args: launchArgs, viewport: { width: 844, height: 390 }, deviceScaleFactor: 3,
+      isMobile: true, hasTouch: true,
+    });
+    try {
+      const p = ctx.pages()[0] || await ctx.newPage();
+      watch(p, 'offline');
+      await p.goto(url + 'kickabout.html');
+      await until(p, 'the page to start', 'window.kickaboutStarted', 60000);
+      const cdp = await cdpOf(p);
+      const manifest = await cdp.send('Page.getAppManifest');
+      const parsed = JSON.parse(manifest.data || '{}');
+      const installErrors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors || [];
+      const icons = await js(p, `Promise.all(${JSON.stringify(parsed.icons || [])}.map((i) => new Promise((ok) => {
+        const img = new Image();
+        img.onload = () => ok(i.sizes === img.naturalWidth + 'x' + img.naturalHeight ? '' : i.src + ' is ' + img.naturalWidth + 'x' + img.naturalHeight);
+        img.onerror = () => ok(i.src + ' did not load');
+        img.src = i.src;
+      }))).then((xs) => xs.filter(Boolean))`);
+      const purposes = new Set((parsed.icons || []).map((i) => `${i.sizes} ${i.purpose}`));
+      check('the manifest names the game, landscape, fullscreen, its colours and icons', manifest.errors.length === 0 &&
+        parsed.name === 'Kickabout' && parsed.short_name && parsed.orientation === 'landscape' && parsed.display === 'fullscreen' &&
+        parsed.theme_color && parsed.background_color && ['192x192 any', '512x512 any', '192x192 maskable', '512x512 maskable'].every((k) => purposes.has(k)) &&
+        icons.length === 0, [...manifest.errors.map((e) => e.message), ...icons].join('; '));
+      check('the browser finds the page installable', installErrors.length === 0,
+        installErrors.map((e) => e.errorId).join(', '));
+      await writeManifestSheet(ctx, parsed, join(shots, 'manifest-check.png'), installErrors);
+
+      const version = await js(p, 'window.kickaboutBuild.version');
+      const files = JSON.parse(/const FILES = (\[.*\]);/.exec(readFileSync(join(pageFolder, 'sw.js'), 'utf8'))[1]);
+      const cached = `caches.open('kickabout-${version}').then((c) => c.keys()).then((k) => k.length)`;
+      await until(p, 'the offline copy', `navigator.serviceWorker.controller && (${cached}) === ${files.length}`, 30000).catch(() => null);
+      check('the first visit leaves an offline copy of every file', (await js(p, cached)) === files.length, `${await js(p, cached)} of ${files.length}`);
+
+      await ctx.setOffline(true);
+      const asked = requests;
+      const t0 = Date.now();
+      await p.reload().catch(() => {});
+      const started = await until(p, 'the page to start offline', 'window.kickaboutStarted || window.kickaboutCannotStart || window.kickaboutDownloadFailed', 30000)
+        .catch(() => false);
+      figures.offlineStartMs = Date.now() - t0;
+      figures.offlineFirstFrameMs = await js(p, 'window.kickaboutFirstFrameMs');
+      const od = await dump(p);
+      check('with the network off it starts from its offline copy', started === true && od && od.scene === 'Menu' && requests === asked,
+        `${await js(p, "window.kickaboutDownloadFailed || window.kickaboutCannotStart || ''")} ${requests - asked} requests reached the server`);
+      await menuUncovered(p);
+      await ctx.setOffline(false);
+
+      // A newer build: another sw.js is served; it takes over and drops the older
+      // copy. Headless Chromium does not look for it by itself (neither on a
+      // visit nor when the page asks), so the test asks as the browser would.
+      const swFile = join(pageFolder, 'sw.js');
+      writeFileSync(swFile, readFileSync(swFile, 'utf8').replace(`const VERSION = "${version}";`, `const VERSION = "${version}-next";`));
+      await p.reload();
+      await until(p, 'the page to start', 'window.kickaboutStarted', 60000);
+      await sleep(500);
+      await p.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+      const keys = await until(p, 'only the newer copy', `caches.keys().then((k) => k.length === 1 && k[0] === 'kickabout-${version}-next' && k)`, 30000)
+        .catch(() => js(p, 'caches.keys()'));
+      check('a newer build takes over the offline copy and the older one is dropped', Array.isArray(keys) && keys.length === 1 &&
+        keys[0] === `kickabout-${version}-next`, JSON.stringify(keys));
+    } finally {
+      await ctx.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
+  // 10. A failed download says so and gets over it with its Try again button,
+  // tapped as a finger: the script answered 404, the connection reset in the
+  // middle of the wasm, the data cut short. And the download shows its bytes.
+  {
+    const b = await chromium.launch({ executablePath, headless: true, args: launchArgs });
+    try {
+      const ctx = await b.newContext({ viewport: { width: 844, height: 390 }, hasTouch: true, serviceWorkers: 'block' });
+      const cases = [
+        ['kickabout.js', 'the script answered 404', (route) => route.fulfill({ status: 404, body: 'not found' }), /script did not arrive/],
+        ['kickabout.wasm', 'the connection reset during the wasm', (route) => route.abort('connectionreset'), /connection was lost/],
+        ['kickabout.data', 'the data cut short', async (route) => {
+          const r = await route.fetch();
+          const body = await r.body();
+          await route.fulfill({ status: 200, headers: { 'content-type': 'application/octet-stream' }, body: body.subarray(0, body.length >> 1) });
+        }, /incomplete/],
+      ];
+      for (const [file, what, fault, message] of cases) {
+        const p = await ctx.newPage();
+        let spoiled = 0;
+        await p.route(`**/${file}`, async (route) => {
+          if (spoiled++ === 0) return fault(route);
+          return route.continue();
+        });
+        await p.goto(url + 'kickabout.html');
+        const failedText = await until(p, 'the failure', "window.kickaboutDownloadFailed && document.getElementById('retry') && document.getElementById('status').textContent", 30000)
+          .catch(() => '');
+        const retry = await p.locator('#retry').boundingBox().catch(() => null);
+        if (retry) await (await fingersOn(p)).tap(1, { x: retry.x + retry.width / 2, y: retry.y + retry.height / 2 });
+        const ok = await until(p, 'the game after Try again', 'window.kickaboutStarted', 60000).then(() => true).catch(() => false);
+        const d2 = ok ? await dump(p) : null;
+        check(`${what}: the page says so, and Try again starts the game`, message.test(failedText) && !!retry && retry.height >= 44 &&
+          ok && d2 && d2.scene === 'Menu', `${failedText.replace(/Try again$/, '')} (button ${retry ? Math.round(retry.height) + ' px' : 'missing'})`);
+        await p.close();
+      }
+    } finally {
+      await b.close();
+    }
+  }
+
+  // 11. Phone figures over a throttled link (1.6 Mbit/s down, 750 kbit/s up,
+  // 150 ms each way, as DevTools' "fast 3G"): the first visit, a repeat visit
+  // (its offline copy), and what the page showed while it downloaded.
+  {
+    const b = await chromium.launch({ executablePath, headless: true, args: launchArgs });
+    try {
+      const ctx = await b.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      const p = await ctx.newPage();
+      watch(p, 'throttled');
+      const cdp = await cdpOf(p);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 300, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
+      });
+      const seen = new Set();
+      let t0 = Date.now();
+      await p.goto(url + 'kickabout.html');
+      const total = await until(p, 'the download to start', 'window.kickaboutProgress && window.kickaboutProgress.total', 30000);
+      while (!(await js(p, 'window.kickaboutStarted || window.kickaboutDownloadFailed || false')) && Date.now() - t0 < 120000) {
+        seen.add(await js(p, "document.getElementById('status').textContent"));
+        await sleep(250);
+      }
+      figures.throttledFirstVisitMs = Date.now() - t0;
+      const counts = [...seen].filter((t) => /Downloading Kickabout: [\d.]+ of [\d.]+ MB/.test(t));
+      check('the download shows its bytes of the total as they arrive', counts.length >= 3 &&
+        (await js(p, 'window.kickaboutStarted')) === true, `${counts.length} steps of ${(total / 1e6).toFixed(1)} MB: ${counts[0]} ... ${counts[counts.length - 1]}`);
+      const version = await js(p, 'window.kickaboutBuild.version');
+      await until(p, 'the offline copy', `navigator.serviceWorker.controller && caches.open('kickabout-${version}').then((c) => c.keys()).then((k) => k.length > 10)`, 60000).catch(() => null);
+      t0 = Date.now();
+      await p.reload();
+      await until(p, 'the repeat visit', 'window.kickaboutStarted', 60000);
+      figures.throttledRepeatVisitMs = Date.now() - t0;
+    } finally {
+      await b.close();
     }
   }
 
   figures.firstFrameMs = loads;
 
-  // 9. Frame costs of a match against the native build on the same machine, in
+  // 12. Frame costs of a match against the native build on the same machine, in
   // the same run: a match's 5400 frames of 1/60 s from the kickoff, simulation
   // only, medians of repeated runs. The native game runs headless, so its
   // start-up is measured apart (runs of no frames) and taken off.
@@ -550,7 +934,7 @@ try {
     const p = await context.newPage();
     watch(p, 'figures');
     await p.goto(url + 'kickabout.html');
-    await p.waitForFunction(() => window.kickaboutStarted, null, { timeout: 60000 });
+    await until(p, 'the page to start', 'window.kickaboutStarted', 60000);
     const frames = 5400;
     const browserRuns = [];
     const drawnRuns = [];
@@ -567,6 +951,7 @@ try {
         { stdio: 'ignore' });
       return Number(process.hrtime.bigint() - t) / 1e6;
     };
+    // ./test --web builds the native game first; without it the comparison fails, it is not skipped.
     try {
       const full = [];
       const empty = [];
@@ -576,8 +961,10 @@ try {
       }
       figures.nativeFrameMs = (median(full) - median(empty)) / frames;
       figures.browserOverNative = figures.browserFrameMs / figures.nativeFrameMs;
+      check('the page\'s frame time is measured against the native game\'s', figures.nativeFrameMs > 0,
+        `${figures.browserOverNative.toFixed(2)} times the native build's`);
     } catch (e) {
-      figures.nativeFrameMs = `not measured (${e.message.split('\n')[0]})`;
+      check('the page\'s frame time is measured against the native game\'s', false, `${native}: ${e.message.split('\n')[0]}`);
     }
     await p.close();
   }
@@ -590,6 +977,7 @@ try {
   if (context) await context.close().catch(() => {});
   server.close();
   rmSync(profile, { recursive: true, force: true });
+  rmSync(pageFolder, { recursive: true, force: true });
 }
 
 writeFileSync(join(shots, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');

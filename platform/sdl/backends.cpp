@@ -421,7 +421,7 @@ WindowBackend::~WindowBackend() {
 Screen WindowBackend::CurrentScreen() const {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
-  return Screen::ForPixels(w, h);
+  return Screen::ForPixels(w, h).WithCoveredEdges(covered_.left, covered_.right, covered_.top, covered_.bottom);
 }
 
 void WindowBackend::ForgetShownFrame() {

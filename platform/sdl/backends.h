@@ -112,6 +112,9 @@ class WindowBackend : public Backend {
   /// The renderer's present waits for the display (as far as SDL knows).
   bool vsync() const { return vsync_; }
   void ToggleFullscreen();
+  /// The edges of the window that something else covers (a phone's notch), as
+  /// fractions of its width and height; the screen's picture keeps clear of them.
+  void SetCoveredEdges(float left, float right, float top, float bottom) { covered_ = {left, right, top, bottom}; }
   /// Minimised, hidden or in the background: nothing to draw, nothing to hear.
   bool isAsleep() const { return hidden_ || background_; }
   /// Writes the next free kickabout-N.png in the screenshot folder (F12) and
@@ -139,6 +142,7 @@ class WindowBackend : public Backend {
   Input input_;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   Uint64 lastCounter_ = 0;
+  Insets covered_;  // fractions, not pixels
   bool vsync_ = false;
   /// Which renderer was chosen, for the log.
   std::string rendererLine_;

@@ -275,6 +275,44 @@ TEST(Layout, ThePictureIsTheWholeCanvasUpTo4By3AndCentredOnTallerWindows) {
   EXPECT_NEAR(UiRect(backdrop, portrait).h, portrait.canvasHeight, 0.05f);
 }
 
+TEST(Layout, CoveredEdgesKeepThePictureAndItsCornerControlsClearOfThemButNotTheBackdrop) {
+  // A 844x390-point phone at 3 pixels a point with a 47-point notch on either
+  // side and a 21-point home bar: the canvas is 2337.2 x 1080 logical pixels.
+  const Screen bare = Screen::ForPixels(2532, 1170);
+  const Screen phone = bare.WithCoveredEdges(47.0f / 844, 47.0f / 844, 0, 21.0f / 390);
+  const float side = 47.0f / 844 * phone.canvasWidth, bottom = 21.0f / 390 * phone.canvasHeight;
+  const Rect p = phone.picture();
+  EXPECT_NEAR(p.x, side, 0.05f);
+  EXPECT_NEAR(p.x + p.w, phone.canvasWidth - side, 0.05f);
+  EXPECT_NEAR(p.y, bottom, 0.05f);
+  EXPECT_NEAR(p.y + p.h, phone.canvasHeight, 0.05f);
+
+  test::SceneFixture f;
+  GameObject& left = f.engine->CreateObject("MoveLeft");
+  left.ui() = UiLayout{{0, 0}, {0, 0}, {40, 36}, {190, 190}};
+  GameObject& pause = f.engine->CreateObject("ButtonPause");
+  pause.ui() = UiLayout{{1, 1}, {1, 1}, {-24, -22}, {100, 100}};
+  GameObject& backdrop = f.engine->CreateObject("Backdrop");
+  backdrop.ui() = UiLayout{};
+  backdrop.ui()->stretch = backdrop.ui()->fullScreen = true;
+  EXPECT_NEAR(UiRect(left, phone).x, side + 40, 0.05f);
+  EXPECT_NEAR(UiRect(left, phone).y, bottom + 36, 0.05f);
+  EXPECT_NEAR(UiRect(pause, phone).x + 100, phone.canvasWidth - side - 24, 0.05f);
+  EXPECT_EQ(UiRect(backdrop, phone), phone.canvas());
+  // Without covered edges nothing moves.
+  EXPECT_EQ(bare.WithCoveredEdges(0, 0, 0, 0).picture(), bare.picture());
+
+  // What a page reports is held to a strip at each edge: nothing negative, no
+  // NaN, never more than a quarter of the screen.
+  const Screen odd = bare.WithCoveredEdges(-1, std::nanf(""), 3, 0.1f);
+  EXPECT_EQ(odd.insets.left, 0);
+  EXPECT_EQ(odd.insets.right, 0);
+  EXPECT_NEAR(odd.insets.top, bare.canvasHeight / 4, 0.05f);
+  EXPECT_NEAR(odd.insets.bottom, bare.canvasHeight / 10, 0.05f);
+  EXPECT_GT(odd.picture().w, 0);
+  EXPECT_GT(odd.picture().h, 0);
+}
+
 TEST(Layout, ChildrenLayOutInTheirParentsRectangle) {
   const Screen s = Screen::ForPixels(1920, 1080);
   test::SceneFixture f;

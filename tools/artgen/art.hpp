@@ -70,6 +70,13 @@ Svg sliderKnob();
 Svg logo();
 Svg scoreboard();
 Svg resultBanner(const std::string& text, Rgb base, Rgb rim);
+/// The icon a phone puts on its home screen: the menu's sky and the ball. A
+/// maskable one keeps the ball inside the middle circle that every shape of
+/// mask leaves (80% of the side) and fills the square to its edges.
+Svg appIcon(bool maskable);
+/// The colours the page and its manifest name: the menu's sky at its edge and middle.
+inline constexpr std::uint32_t kAppBackground = 0x0c0840;
+inline constexpr std::uint32_t kAppTheme = 0x24149a;
 
 struct Asset {
     std::string path;  // relative to the output directory
@@ -78,9 +85,13 @@ struct Asset {
 
 // The full list, in a fixed order; other code refers to these exact paths.
 std::vector<Asset> catalog();
+/// The page's icons (icon.svg, icon-maskable.svg), kept apart from the game's
+/// pictures: the game never draws them.
+std::vector<Asset> appIcons();
 
 // Writes every asset under `outdir`, leaving files whose content is unchanged
 // untouched. Returns the number of files rewritten. Throws on I/O errors.
 int writeAll(const std::filesystem::path& outdir);
+int writeAll(const std::filesystem::path& outdir, const std::vector<Asset>& assets);
 
 }  // namespace artgen

@@ -106,9 +106,15 @@ bool sameContent(const std::filesystem::path& file, const std::string& content) 
 
 }  // namespace
 
-int writeAll(const std::filesystem::path& outdir) {
+std::vector<Asset> appIcons() {
+    return {{"icon.svg", [] { return appIcon(false); }}, {"icon-maskable.svg", [] { return appIcon(true); }}};
+}
+
+int writeAll(const std::filesystem::path& outdir) { return writeAll(outdir, catalog()); }
+
+int writeAll(const std::filesystem::path& outdir, const std::vector<Asset>& assets) {
     int written = 0;
-    for (const Asset& asset : catalog()) {
+    for (const Asset& asset : assets) {
         const std::string content = [&asset] {
             try {
                 return asset.draw().finish();

@@ -2,7 +2,8 @@
 // loader) and lays them out on one PNG, so the art can be reviewed as it will
 // really look, including the rasteriser's quirks.
 //
-//   artsheet [--cols N] [--cell WxH] [--bg RRGGBB|checker] OUT.png FILE.svg...
+//   artsheet [--cols N] [--cell WxH] [--gap N] [--bg RRGGBB|checker] OUT.png FILE.svg...
+// One file with --gap 0 is that picture alone at the cell's size (the page's icons).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -20,6 +21,7 @@ struct Options {
     int cols = 6;
     int cellW = 200;
     int cellH = 200;
+    int gap = 8;
     bool checker = false;
     Uint32 bg = 0x2b2f3a;
     std::string out;
@@ -51,6 +53,11 @@ bool parseArgs(int argc, char** argv, Options& o) {
             if (x == std::string_view::npos || !parseInt(v.substr(0, x), 8, 4096, o.cellW) ||
                 !parseInt(v.substr(x + 1), 8, 4096, o.cellH)) {
                 std::fprintf(stderr, "artsheet: --cell wants WxH, each 8..4096\n");
+                return false;
+            }
+        } else if (a == "--gap" && i + 1 < argc) {
+            if (!parseInt(argv[++i], 0, 256, o.gap)) {
+                std::fprintf(stderr, "artsheet: --gap wants 0..256\n");
                 return false;
             }
         } else if (a == "--bg" && i + 1 < argc) {
@@ -110,14 +117,14 @@ int main(int argc, char** argv) {
     Options o;
     if (!parseArgs(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: artsheet [--cols N] [--cell WxH] [--bg RRGGBB|checker] OUT.png "
+                     "usage: artsheet [--cols N] [--cell WxH] [--gap N] [--bg RRGGBB|checker] OUT.png "
                      "FILE.svg...\n");
         return 2;
     }
     const int count = static_cast<int>(o.files.size());
     const int cols = count < o.cols ? count : o.cols;
     const int rows = (count + cols - 1) / cols;
-    constexpr int kGap = 8;
+    const int kGap = o.gap;
     const long long sheetW = static_cast<long long>(cols) * (o.cellW + kGap) + kGap;
     const long long sheetH = static_cast<long long>(rows) * (o.cellH + kGap) + kGap;
     if (sheetW > 16384 || sheetH > 16384) {

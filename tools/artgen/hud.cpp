@@ -1,5 +1,7 @@
-// Title logo, the in-match scoreboard backing and the end-of-match banners.
+// Title logo, the in-match scoreboard backing, the end-of-match banners and the
+// page's home-screen icon.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 
@@ -94,6 +96,36 @@ Svg resultBanner(const std::string& text, Rgb base, Rgb rim) {
             svg.polygon(starPoints(x, y, r, r * 0.45, 5), fillStroke(Rgb::hex(0xffd23f), kInk, 3));
         }
     }
+    return svg;
+}
+
+Svg appIcon(bool maskable) {
+    constexpr double S = 512;
+    Svg svg(S, S);
+    // The menu's sky, to the very edge: a launcher cuts its own shape out of it.
+    svg.rect(0, 0, S, S,
+             fill(svg.radial(0.5, 0.42, 0.75,
+                             {{0, Rgb::hex(0x3b2bd1)}, {0.55, Rgb::hex(kAppTheme)}, {1, Rgb::hex(kAppBackground)}})));
+    const Pt c{S / 2, S / 2};
+    Path rays;
+    constexpr int kRays = 20;
+    for (int i = 0; i < kRays; i += 2) {
+        const double a0 = 2 * kPi * i / kRays;
+        const double a1 = 2 * kPi * (i + 1) / kRays;
+        rays.poly({c, {c.x + S * std::cos(a0), c.y + S * std::sin(a0)}, {c.x + S * std::cos(a1), c.y + S * std::sin(a1)}});
+    }
+    svg.path(rays, fill(Rgb::hex(0x7d6bff), 0.22));
+    // A mask may keep as little as the circle of 80% of the side: the ball and
+    // its glow stay well inside it there; a plain icon shows it larger.
+    const double r = maskable ? S * 0.25 : S * 0.34;
+    svg.circle(c.x, c.y, r * 1.45, fill(svg.radial(0.5, 0.5, 0.5,
+                                                   {{0, Rgb::hex(0xffe066), 0.6},
+                                                    {0.6, Rgb::hex(0xff7edb), 0.2},
+                                                    {1, Rgb::hex(0xff7edb), 0.0}})));
+    // A ground shadow, then the ball, outlined in the game's ink.
+    svg.ellipse(c.x, c.y + r * 1.02, r * 0.8, r * 0.16, fill(Rgb{0, 0, 0}, 0.35));
+    svg.circle(c.x, c.y, r + r * 0.06, fill(kInk));
+    drawBall(svg, c.x, c.y, r, 18);
     return svg;
 }
 
