@@ -213,6 +213,26 @@ TEST(PrefStoreRoundTrip, OutOfRangeAndNonNumberEntriesAreSkippedAlone) {
   EXPECT_EQ(reopened.GetInt("selectTeam", 0), 2);
 }
 
+TEST(PrefStoreRoundTrip, EntriesInAnyOrderAndMembersBesideThemAreRead) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.json";
+  // Not the order the game writes, "version" last, and members of some later
+  // format around the entries, nested and holding keys of their own.
+  WriteBytes(file, R"({"extra": {"values": {"a": 9}, "version": 2}, "values": {
+      "zeta": 3, "alpha": 1.5, "\u006d": 4, "skipped": {"zeta": [1, {"alpha": 2}]}, "beta": -1},
+      "more": [{"version": 3}], "version": 1})");
+  LogLines log;
+  PrefStore store(file, log.Fn());
+  EXPECT_EQ(store.GetInt("zeta", 0), 3);
+  EXPECT_EQ(store.GetFloat("alpha", 0.0f), 1.5f);
+  EXPECT_EQ(store.GetInt("m", 0), 4);
+  EXPECT_EQ(store.GetInt("beta", 0), -1);
+  EXPECT_FALSE(store.HasKey("a"));
+  EXPECT_FALSE(store.HasKey("skipped"));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("ignored 1 entry"), std::string::npos) << log.lines[0];
+}
+
 TEST(PrefStoreRoundTrip, MemoryOnlyStoreKeepsValuesWithoutAFile) {
   LogLines log;
   PrefStore store({}, log.Fn());
@@ -385,6 +405,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Corruption{"VersionBeyondDouble", R"({"version": 1e999, "values": {}})"},
                       Corruption{"KeyNotUtf8", "{\"version\": 1, \"values\": {\"\xff\": 1}}"},
                       Corruption{"DeeplyNestedArrays", Nested(200000)},
+                      // A key given twice anywhere, however spelt and whatever
+                      // either value is, and in any order.
+                      Corruption{"KeyTwiceUnderTwoSpellings", R"({"version": 1, "values": {"a": 1, "\u0061": 2}})"},
+                      Corruption{"KeyTwiceOnceSkipped", R"({"version": 1, "values": {"a": "x", "a": 1}})"},
+                      Corruption{"KeyTwiceOnceSkippedLast", R"({"version": 1, "values": {"a": 1, "a": [2]}})"},
+                      Corruption{"KeyTwiceOutOfOrder", R"({"version": 1, "values": {"b": 1, "a": 2, "b": 3}})"},
+                      Corruption{"KeyTwiceInsideASkippedEntry", R"({"version": 1, "values": {"b": {"x": 1, "x": 2}}})"},
+                      Corruption{"VersionTwice", R"({"version": 1, "values": {}, "version": 1})"},
+                      Corruption{"VersionNotAnInteger", R"({"version": 1.0, "values": {}})"},
+                      Corruption{"VersionAnObject", R"({"version": {"version": 1}, "values": {}})"},
+                      Corruption{"ValuesOnlyNested", R"({"version": 1, "x": {"values": {}}})"},
+                      Corruption{"GarbageAfterTheStore", R"({"version": 1, "values": {}} x)"},
+                      Corruption{"NulAfterTheStore", std::string("{\"version\": 1, \"values\": {}}\0x", 30)},
                       Corruption{"JustTooDeepInsideAValue", StoreWithValue(Nested(63))}),
     [](const ::testing::TestParamInfo<Corruption>& param_info) { return std::string(param_info.param.name); });
 
