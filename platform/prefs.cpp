@@ -138,15 +138,13 @@ Values PrefStore::SavedValues() const {
   return saved;
 }
 
-std::string PrefStore::FitToFile(Values& merged, const Values& disk) {
+std::string PrefStore::FitToFile(Values& merged, const std::set<std::string, std::less<>>& notOnDisk) {
   std::string text = Serialize(merged);
   if (text.size() <= kMaxStoreBytes) return text;
   // New keys that would take the store past what the reader takes stay in
   // memory, largest first, so every other choice is still saved.
   std::vector<std::pair<std::size_t, std::string>> fresh;
-  for (const std::string& key : pending_) {
-    if (disk.find(key) == disk.end()) fresh.emplace_back(EntryBytes(key, merged.at(key)), key);
-  }
+  for (const std::string& key : notOnDisk) fresh.emplace_back(EntryBytes(key, merged.at(key)), key);
   std::sort(fresh.begin(), fresh.end(), std::greater<>());
   std::size_t size = text.size();
   for (const auto& [bytes, key] : fresh) {
@@ -195,13 +193,17 @@ void PrefStore::Persist() {
         why = saved ? std::string() : why;
       }
     }
-    const Values disk = saved || !why.empty() ? Values() : ValuesOnDisk(onDisk, failure, unchanged, why);
+    // Taken over as it is: a copy of a megabyte's map costs more than its parse.
+    Values merged = saved || !why.empty() ? Values() : ValuesOnDisk(onDisk, failure, unchanged, why);
     if (!saved && why.empty()) {
-      Values merged = disk;
+      std::set<std::string, std::less<>> notOnDisk;
       for (const std::string& key : pending_) {
-        if (auto found = values_.find(key); found != values_.end()) merged.insert_or_assign(key, found->second);
+        const auto found = values_.find(key);
+        if (found == values_.end()) continue;
+        const auto [entry, added] = merged.insert_or_assign(key, found->second);
+        if (added) notOnDisk.insert(key);
       }
-      const std::string text = FitToFile(merged, disk);
+      const std::string text = FitToFile(merged, notOnDisk);
       if (pending_.empty()) {
         // Only keys that stay in memory changed: the file already holds the rest.
         saved = true;

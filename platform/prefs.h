@@ -125,9 +125,10 @@ class PrefStore {
                                     bool unchanged, std::string& why);
   // What of memory belongs in the file: all but the keys kept in memory only.
   prefs_format::Values SavedValues() const;
-  // The bytes of `merged`, less the new keys that would take it past the
-  // reader's limit (those move to memoryOnly_).
-  std::string FitToFile(prefs_format::Values& merged, const prefs_format::Values& disk);
+  // The bytes of `merged`, less those of the new keys (`notOnDisk`, the
+  // changed keys the file did not hold) that would take it past the reader's
+  // limit (those move to memoryOnly_).
+  std::string FitToFile(prefs_format::Values& merged, const std::set<std::string, std::less<>>& notOnDisk);
   void Log(const std::string& line) const noexcept;
 
   std::filesystem::path file_;

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <set>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -62,7 +65,10 @@ std::optional<Value> ParseValue(const Json& value) {
   return std::nullopt;
 }
 
-bool ParseStoreOrThrow(std::string_view bytes, Values& values, int& ignored, std::string& why) {
+// The whole-file reader through nlohmann's tree: slow (the tree costs some
+// 30 ms a megabyte), but it is what a store's refusal is explained by, so a
+// damaged store is told in the same words whichever reader found it.
+bool ParseStoreTree(std::string_view bytes, Values& values, int& ignored, std::string& why) {
   if (bytes.size() > kMaxStoreBytes) {
     why = "larger than 1 MiB";
     return false;
@@ -104,6 +110,206 @@ bool ParseStoreOrThrow(std::string_view bytes, Values& values, int& ignored, std
     }
   }
   return true;
+}
+
+// Reads a store's entries straight into the map as nlohmann's parser meets
+// them: no tree, and one comparison a key for the sorted file the game
+// writes. It refuses what the tree reader refuses (nesting, values, keys
+// given twice in any object, the parser's own errors) and stops at the first;
+// the shape of the file (top level, "version", "values") is judged at the end,
+// in the tree reader's order.
+class StoreReader {
+ public:
+  using Number = Json::number_integer_t;
+  using Unsigned = Json::number_unsigned_t;
+  using Float = Json::number_float_t;
+  using String = Json::string_t;
+
+  explicit StoreReader(Values& values) : values_(values) {}
+
+  bool null() { return Other(); }
+  bool boolean(bool) { return Other(); }
+  bool string(String&) { return Other(); }
+  bool binary(Json::binary_t&) { return Other(); }
+  bool number_integer(Number number) {
+    if (!Enter()) return false;
+    if (place_ == Place::kVersion) version_ = number == kFormatVersion ? Version::kSupported : Version::kOther;
+    if (place_ == Place::kVersion && version_ == Version::kOther) versionText_ = std::to_string(number);
+    if (place_ == Place::kEntry) {
+      if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+        return Ignore();
+      return Keep(static_cast<std::int32_t>(number));
+    }
+    return true;
+  }
+  bool number_unsigned(Unsigned number) {
+    if (!Enter()) return false;
+    if (place_ == Place::kVersion) {
+      version_ = number == static_cast<Unsigned>(kFormatVersion) ? Version::kSupported : Version::kOther;
+      if (version_ == Version::kOther) versionText_ = std::to_string(number);
+    }
+    if (place_ == Place::kEntry) {
+      if (number > static_cast<Unsigned>(std::numeric_limits<std::int32_t>::max())) return Ignore();
+      return Keep(static_cast<std::int32_t>(number));
+    }
+    return true;
+  }
+  bool number_float(Float number, const String&) {
+    if (!Enter()) return false;
+    if (place_ == Place::kEntry) {
+      if (const auto parsed = ToFloat(number)) return Keep(*parsed);
+      return Ignore();
+    }
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(String& key) {
+    Frame& frame = frames_.back();
+    if (frame.entries) {
+      // The game writes its keys in order, so a key past the last is new.
+      const bool seen = (!ignoredKeys_.empty() && ignoredKeys_.count(key) > 0) ||
+                        (!values_.empty() && !(values_.rbegin()->first < key) && values_.count(key) > 0);
+      if (seen) return Repeated(key);
+      entryKey_ = std::move(key);
+      return true;
+    }
+    if (!frame.keys.insert(key).second) return Repeated(key);
+    if (frames_.size() == 1) topKey_ = std::move(key);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const Json::exception& error) {
+    why_ = error.what();
+    return false;
+  }
+
+  // After a parse that went through: the shape the tree reader asks for.
+  bool Shaped() {
+    if (version_ == Version::kMissing) {
+      why_ = "no \"version\"";
+    } else if (version_ == Version::kNotInteger) {
+      why_ = "\"version\" is not an integer";
+    } else if (version_ == Version::kOther) {
+      why_ = "unsupported \"version\" " + versionText_;
+    } else if (!valuesObject_) {
+      why_ = "\"values\" is missing or not a JSON object";
+    } else {
+      return true;
+    }
+    return false;
+  }
+  int ignored() const { return ignored_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  enum class Place { kTop, kVersion, kValues, kEntry, kElsewhere };
+  enum class Version { kMissing, kSupported, kOther, kNotInteger };
+  struct Frame {
+    bool object = false;
+    // The object under "values": its keys are the map's and ignoredKeys_.
+    bool entries = false;
+    std::set<std::string, std::less<>> keys;
+  };
+
+  // Counts the value about to be read and says where it stands.
+  bool Enter() {
+    if (++count_ > kMaxJsonValues) {
+      why_ = "more than " + std::to_string(kMaxJsonValues) + " values";
+      return false;
+    }
+    if (frames_.empty()) {
+      place_ = Place::kTop;
+    } else if (frames_.back().entries) {
+      place_ = Place::kEntry;
+    } else if (frames_.size() == 1 && frames_.back().object) {
+      place_ = topKey_ == "version" ? Place::kVersion : topKey_ == "values" ? Place::kValues : Place::kElsewhere;
+    } else {
+      place_ = Place::kElsewhere;
+    }
+    // A "version" that is a number has been told apart by the caller.
+    if (place_ == Place::kVersion) version_ = Version::kNotInteger;
+    return true;
+  }
+  bool Other() {
+    if (!Enter()) return false;
+    if (place_ == Place::kTop) return NotAnObject();
+    return place_ == Place::kEntry ? Ignore() : true;
+  }
+  bool Open(bool object) {
+    if (!Enter()) return false;
+    if (place_ == Place::kTop && !object) return NotAnObject();
+    if (frames_.size() >= static_cast<std::size_t>(kMaxStoreJsonDepth)) {
+      why_ = "nested deeper than " + std::to_string(kMaxStoreJsonDepth) + " levels";
+      return false;
+    }
+    if (place_ == Place::kEntry && !Ignore()) return false;
+    const bool entries = place_ == Place::kValues && object;
+    if (place_ == Place::kValues) valuesObject_ = entries;
+    frames_.push_back(Frame{object, entries, {}});
+    return true;
+  }
+  bool Close() {
+    frames_.pop_back();
+    return true;
+  }
+  bool Keep(Value value) {
+    values_.emplace_hint(values_.end(), std::move(entryKey_), value);
+    return true;
+  }
+  bool Ignore() {
+    ++ignored_;
+    ignoredKeys_.insert(std::move(entryKey_));
+    return true;
+  }
+  bool NotAnObject() {
+    why_ = "top level is not a JSON object";
+    return false;
+  }
+  bool Repeated(std::string_view key) {
+    why_ = "the key \"" + std::string(key.substr(0, 100)) + "\" appears twice in one object";
+    return false;
+  }
+
+  Values& values_;
+  std::vector<Frame> frames_;
+  std::set<std::string, std::less<>> ignoredKeys_;
+  std::string topKey_;
+  std::string entryKey_;
+  std::string versionText_;
+  std::string why_;
+  std::size_t count_ = 0;
+  Place place_ = Place::kTop;
+  Version version_ = Version::kMissing;
+  bool valuesObject_ = false;
+  int ignored_ = 0;
+};
+
+bool ParseStoreOrThrow(std::string_view bytes, Values& values, int& ignored, std::string& why) {
+  if (bytes.size() > kMaxStoreBytes) {
+    why = "larger than 1 MiB";
+    return false;
+  }
+  Values read;
+  StoreReader reader(read);
+  // The parser takes a NUL byte for the end of the text and would accept
+  // whatever follows it unread.
+  if (bytes.find('\0') == std::string_view::npos &&
+      Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &reader) && reader.Shaped()) {
+    values = std::move(read);
+    ignored = reader.ignored();
+    return true;
+  }
+  // Refused: told as the tree reader tells it, which also places nesting and
+  // NUL bytes by line and column. Only a key given twice under two spellings
+  // ("a" and "\u0061") gets past the tree reader, and the reader's own words
+  // say it.
+  Values unused;
+  int unusedIgnored = 0;
+  if (!ParseStoreTree(bytes, unused, unusedIgnored, why)) return false;
+  why = reader.why().empty() ? "unreadable store" : reader.why();
+  return false;
 }
 
 // JSON's escapes for a key already known to be UTF-8.

@@ -60,6 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Corruption{"VersionBeyondDouble", R"({"version": 1e999, "values": {}})"},
                       Corruption{"KeyNotUtf8", "{\"version\": 1, \"values\": {\"\xff\": 1}}"},
                       Corruption{"DeeplyNestedArrays", Nested(200000)},
+                      // A key given twice anywhere, however spelt and whatever
+                      // either value is, and in any order.
+                      Corruption{"KeyTwiceUnderTwoSpellings", R"({"version": 1, "values": {"a": 1, "\u0061": 2}})"},
+                      Corruption{"KeyTwiceOnceSkipped", R"({"version": 1, "values": {"a": "x", "a": 1}})"},
+                      Corruption{"KeyTwiceOnceSkippedLast", R"({"version": 1, "values": {"a": 1, "a": [2]}})"},
+                      Corruption{"KeyTwiceOutOfOrder", R"({"version": 1, "values": {"b": 1, "a": 2, "b": 3}})"},
+                      Corruption{"KeyTwiceInsideASkippedEntry", R"({"version": 1, "values": {"b": {"x": 1, "x": 2}}})"},
+                      Corruption{"VersionTwice", R"({"version": 1, "values": {}, "version": 1})"},
+                      Corruption{"VersionNotAnInteger", R"({"version": 1.0, "values": {}})"},
+                      Corruption{"VersionAnObject", R"({"version": {"version": 1}, "values": {}})"},
+                      Corruption{"ValuesOnlyNested", R"({"version": 1, "x": {"values": {}}})"},
+                      Corruption{"GarbageAfterTheStore", R"({"version": 1, "values": {}} x)"},
+                      Corruption{"NulAfterTheStore", std::string("{\"version\": 1, \"values\": {}}\0x", 30)},
                       Corruption{"JustTooDeepInsideAValue", StoreWithValue(Nested(63))}),
     [](const ::testing::TestParamInfo<Corruption>& param_info) { return std::string(param_info.param.name); });
 

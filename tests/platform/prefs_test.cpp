@@ -125,6 +125,26 @@ TEST(PrefStoreRoundTrip, OutOfRangeAndNonNumberEntriesAreSkippedAlone) {
   EXPECT_EQ(reopened.GetInt("selectTeam", 0), 2);
 }
 
+TEST(PrefStoreRoundTrip, EntriesInAnyOrderAndMembersBesideThemAreRead) {
+  TempDir dir;
+  const fs::path file = dir.path() / "prefs.json";
+  // Not the order the game writes, "version" last, and members of some later
+  // format around the entries, nested and holding keys of their own.
+  WriteBytes(file, R"({"extra": {"values": {"a": 9}, "version": 2}, "values": {
+      "zeta": 3, "alpha": 1.5, "\u006d": 4, "skipped": {"zeta": [1, {"alpha": 2}]}, "beta": -1},
+      "more": [{"version": 3}], "version": 1})");
+  LogLines log;
+  PrefStore store(file, log.Fn());
+  EXPECT_EQ(store.GetInt("zeta", 0), 3);
+  EXPECT_EQ(store.GetFloat("alpha", 0.0f), 1.5f);
+  EXPECT_EQ(store.GetInt("m", 0), 4);
+  EXPECT_EQ(store.GetInt("beta", 0), -1);
+  EXPECT_FALSE(store.HasKey("a"));
+  EXPECT_FALSE(store.HasKey("skipped"));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("ignored 1 entry"), std::string::npos) << log.lines[0];
+}
+
 TEST(PrefStoreRoundTrip, MemoryOnlyStoreKeepsValuesWithoutAFile) {
   LogLines log;
   PrefStore store({}, log.Fn());
