@@ -3,12 +3,22 @@
 /// platform (prefs_files_posix.cpp, prefs_files_windows.cpp,
 /// prefs_files_emscripten.cpp); the store's rules (platform/prefs.cpp) are the
 /// same on all of them.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace kick::prefs_files {
+
+/// How many temp names to try if stale temp files from an earlier crash with
+/// the same pid are in the way.
+inline constexpr int kMaxTempAttempts = 100;
+/// How many `.corrupt-N` names to try before giving up on moving a store aside.
+inline constexpr int kMaxAsideSlots = 1000;
+/// A save holds the lock for milliseconds, or for as long as a busy disk
+/// takes to sync; one that holds it longer than this has hung.
+inline constexpr auto kLockPatience = std::chrono::seconds(5);
 
 /// Holds the advisory lock of the store `file` (a lock file beside it, gone
 /// again once released) for as long as it lives. A lock that cannot be had

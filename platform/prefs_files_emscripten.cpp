@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace prefs_format;
 
-constexpr int kMaxAsideSlots = 1000;
 unsigned long long gTempCounter = 0;
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }

@@ -23,15 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace prefs_format;
 
-// How many temp names to try if stale temp files from an earlier crash with
-// the same pid are in the way.
-constexpr int kMaxTempAttempts = 100;
-// How many `.corrupt-N` names to try before giving up on moving a store aside.
-constexpr int kMaxAsideSlots = 1000;
-// A save holds the lock for milliseconds, or for as long as a busy disk
-// takes to sync; one that holds it longer than this has hung.
-constexpr auto kLockPatience = std::chrono::seconds(5);
-
 std::atomic<unsigned long long> gTempCounter{0};
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }

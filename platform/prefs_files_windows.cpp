@@ -17,9 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace prefs_format;
 
-constexpr int kMaxTempAttempts = 100;
-constexpr int kMaxAsideSlots = 1000;
-constexpr auto kLockPatience = std::chrono::seconds(5);
 unsigned long long gTempCounter = 0;
 
 // Whether the process that named a temporary file may still be writing it.
