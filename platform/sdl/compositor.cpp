@@ -28,8 +28,23 @@
 
 namespace kick {
 
-void SceneDrawer::SetKeepsFrames(bool keep) {
-  keepFrames_ = keep && fitToSize_;
+Compositor::Compositor(SDL_Renderer* renderer) : renderer_(renderer) {
+  // The kept frame is drawn in the target's own pixel format, so SDL blends
+  // into it exactly as it would into the target. A software renderer draws
+  // into a window's surface, in the window's format, or into a surface of
+  // the caller's, which the back ends make ARGB8888.
+  if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) keptFormat_ = SDL_GetWindowPixelFormat(window);
+}
+
+bool Compositor::FormatKeeps() const {
+  return SDL_BITSPERPIXEL(keptFormat_) == 32 && SDL_ISPIXELFORMAT_PACKED(keptFormat_) &&
+         SDL_PIXELLAYOUT(keptFormat_) == SDL_PACKEDLAYOUT_8888;
+}
+
+void SceneDrawer::SetKeepsFrames(bool keep) { compositor_.SetKeepsFrames(keep && fitToSize_); }
+
+void Compositor::SetKeepsFrames(bool keep) {
+  keepFrames_ = keep;
   keptValid_ = false;
   targetHoldsFrame_ = false;
   if (!keepFrames_) kept_.reset();
@@ -57,7 +72,7 @@ bool TooLargeToTurn(SDL_Renderer* renderer, const SDL_FRect& dst) {
 
 }  // namespace
 
-void SceneDrawer::Run(const DrawOp& op) {
+void Compositor::Run(const DrawOp& op) {
   // An upright opaque flat rectangle is a fill, the same pixels as the white
   // texel stretched over it, without scaling a texture over its whole area
   // (26 ms for a full-screen loading panel in software). A fill draws at least
@@ -146,7 +161,7 @@ void LayOut(DrawOp& op, int targetW, int targetH) {
 
 }  // namespace
 
-void SceneDrawer::AddDirty(SDL_Rect r) {
+void Compositor::AddDirty(SDL_Rect r) {
   if (r.w <= 0 || r.h <= 0) return;
   // Overlapping parts become one, so no pixel is drawn twice for them.
   for (int i = 0; i < dirtyCount_;) {
@@ -176,7 +191,7 @@ void SceneDrawer::AddDirty(SDL_Rect r) {
   dirty_[best] = Union(dirty_[best], r);
 }
 
-bool SceneDrawer::RenderKept() {
+bool Compositor::RenderKept(std::vector<DrawOp>& ops, const std::vector<DrawOp>& lastOps) {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
   SDL_Texture* target = SDL_GetRenderTarget(renderer_);
@@ -195,7 +210,7 @@ bool SceneDrawer::RenderKept() {
     if (!kept_) return false;
     SDL_SetTextureBlendMode(kept_.get(), SDL_BLENDMODE_NONE);
   }
-  for (DrawOp& op : ops_) LayOut(op, w, h);
+  for (DrawOp& op : ops) LayOut(op, w, h);
 
   // What changed since the last frame: the copies between the longest run
   // alike at the start and the longest alike at the end, where they were and
@@ -204,24 +219,24 @@ bool SceneDrawer::RenderKept() {
   bool whole = !keptValid_;
   dirtyCount_ = 0;
   if (!whole) {
-    const std::size_t n0 = lastOps_.size(), n1 = ops_.size(), n = std::min(n0, n1);
+    const std::size_t n0 = lastOps.size(), n1 = ops.size(), n = std::min(n0, n1);
     std::size_t head = 0, tail = 0;
-    while (head < n && ops_[head].SameAs(lastOps_[head])) ++head;
-    while (tail < n - head && ops_[n1 - 1 - tail].SameAs(lastOps_[n0 - 1 - tail])) ++tail;
+    while (head < n && ops[head].SameAs(lastOps[head])) ++head;
+    while (tail < n - head && ops[n1 - 1 - tail].SameAs(lastOps[n0 - 1 - tail])) ++tail;
     if (n0 == n1) {
       for (std::size_t i = head; i < n1 - tail; ++i) {
-        if (ops_[i].SameAs(lastOps_[i])) continue;
-        AddDirty(lastOps_[i].bounds);
-        AddDirty(ops_[i].bounds);
+        if (ops[i].SameAs(lastOps[i])) continue;
+        AddDirty(lastOps[i].bounds);
+        AddDirty(ops[i].bounds);
       }
     } else {
-      for (std::size_t i = head; i < n0 - tail; ++i) AddDirty(lastOps_[i].bounds);
-      for (std::size_t i = head; i < n1 - tail; ++i) AddDirty(ops_[i].bounds);
+      for (std::size_t i = head; i < n0 - tail; ++i) AddDirty(lastOps[i].bounds);
+      for (std::size_t i = head; i < n1 - tail; ++i) AddDirty(ops[i].bounds);
     }
     // A scaled copy that reaches into a changed part is drawn whole there.
     for (bool grown = true; grown;) {
       grown = false;
-      for (const DrawOp& op : ops_) {
+      for (const DrawOp& op : ops) {
         if (op.clipExact || op.bounds.w <= 0) continue;
         for (int i = 0; i < dirtyCount_; ++i) {
           if (Overlap(dirty_[i], op.bounds) && !Holds(dirty_[i], op.bounds)) {
@@ -242,7 +257,7 @@ bool SceneDrawer::RenderKept() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   if (whole) {
     SDL_RenderClear(renderer_);
-    for (const DrawOp& op : ops_) Run(op);
+    for (const DrawOp& op : ops) Run(op);
     stats_.redrawnPixels = static_cast<long long>(w) * h;
   } else {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -252,13 +267,13 @@ bool SceneDrawer::RenderKept() {
       SDL_RenderFillRect(renderer_, &part);
       // What lies under an opaque copy that fills the whole part never shows.
       std::size_t from = 0;
-      for (std::size_t k = ops_.size(); k-- > 0;)
-        if (CoversWhole(ops_[k], part)) {
+      for (std::size_t k = ops.size(); k-- > 0;)
+        if (CoversWhole(ops[k], part)) {
           from = k;
           break;
         }
-      for (std::size_t k = from; k < ops_.size(); ++k) {
-        const DrawOp& op = ops_[k];
+      for (std::size_t k = from; k < ops.size(); ++k) {
+        const DrawOp& op = ops[k];
         if (!Overlap(op.bounds, part)) continue;
         if (IsFlat(op)) {
           // A flat colour is the same texel everywhere; SDL's scaling would
@@ -295,14 +310,14 @@ bool SceneDrawer::RenderKept() {
   return true;
 }
 
-void SceneDrawer::Render() {
-  stats_ = {static_cast<int>(ops_.size()), true, 0};
-  if (keepFrames_ && RenderKept()) return;
+void Compositor::Render(std::vector<DrawOp>& ops, const std::vector<DrawOp>& lastOps) {
+  stats_ = {static_cast<int>(ops.size()), true, 0};
+  if (keepFrames_ && RenderKept(ops, lastOps)) return;
   keptValid_ = false;
   targetHoldsFrame_ = false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  for (const DrawOp& op : ops_) Run(op);
+  for (const DrawOp& op : ops) Run(op);
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) stats_.redrawnPixels = static_cast<long long>(w) * h;
 }

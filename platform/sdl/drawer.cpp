@@ -74,21 +74,15 @@ std::pair<int, int> TextPixels(const Text& t, const Screen& screen) {
 SceneDrawer::~SceneDrawer() = default;
 
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log)
-    : renderer_(renderer), assets_(assets), log_(log), turned_(std::make_unique<TurnedCache>()) {
+    : renderer_(renderer), assets_(assets), log_(log), compositor_(renderer), turned_(std::make_unique<TurnedCache>()) {
   SDL_RendererInfo info;
   fitToSize_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
                (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  // The kept frame is drawn in the target's own pixel format, so SDL blends
-  // into it exactly as it would into the target. A software renderer draws
-  // into a window's surface, in the window's format, or into a surface of
-  // the caller's, which the back ends make ARGB8888.
-  if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) keptFormat_ = SDL_GetWindowPixelFormat(window);
   // The clock and the score make a new text now and then all match long.
   texts_.Reserve(TextureCache<std::map<TextKey, Tex, TextKeyLess>>::kMaxSpare,
                  [](std::size_t i) { return TextKey{std::string(), -1 - static_cast<int>(i)}; });
   madeFrom_.reserve(16);
-  keepFrames_ = fitToSize_ && SDL_BITSPERPIXEL(keptFormat_) == 32 && SDL_ISPIXELFORMAT_PACKED(keptFormat_) &&
-                SDL_PIXELLAYOUT(keptFormat_) == SDL_PACKEDLAYOUT_8888;
+  compositor_.SetKeepsFrames(fitToSize_ && compositor_.FormatKeeps());
 }
 
 SDL_Texture* SceneDrawer::White() {
@@ -99,6 +93,7 @@ SDL_Texture* SceneDrawer::White() {
   white_.reset(SDL_CreateTextureFromSurface(renderer_, s.get()));
   if (white_) SDL_SetTextureBlendMode(white_.get(), SDL_BLENDMODE_BLEND);
   whiteSerial_ = NextTextureSerial();
+  compositor_.SetFlatSerial(whiteSerial_);
   return white_.get();
 }
 
@@ -358,7 +353,7 @@ void SceneDrawer::Gather(const Engine& engine, const Screen& screen) {
 
 void SceneDrawer::Draw(const Engine& engine, const Screen& screen) {
   Gather(engine, screen);
-  Render();
+  compositor_.Render(ops_, lastOps_);
   // Drawn but perhaps never presented (a screenshot): what the window shows
   // is not known any more.
   shown_.Forget();
@@ -374,11 +369,11 @@ bool SceneDrawer::DrawChanged(const Engine& engine, const Screen& screen) {
     // again, so none is let go while it shows.
     // The last frame's copies stay the ones to compare with (they hold
     // where they were laid out).
-    stats_ = {static_cast<int>(ops_.size()), false, 0};
+    compositor_.NoteUnchanged(static_cast<int>(ops_.size()));
     Finish(false);
     return false;
   }
-  Render();
+  compositor_.Render(ops_, lastOps_);
   shown_.Presented(w, h);
   Finish(true);
   return true;

@@ -55,16 +55,13 @@ class SceneDrawer {
   /// DrawChanged draws, the whole kept frame onto the target.
   void ForgetShownFrame() {
     shown_.Forget();
-    targetHoldsFrame_ = false;
+    compositor_.ForgetTarget();
   }
   /// The renderer's target keeps its pixels from one frame to the next and
   /// nothing else draws on it (a window's surface): it then serves as the kept
   /// frame itself, drawn again only where something changed. Off by default:
   /// a target others draw on gets the whole frame every time.
-  void SetTargetKeepsPixels(bool keeps) {
-    targetKeepsPixels_ = keeps;
-    targetHoldsFrame_ = false;
-  }
+  void SetTargetKeepsPixels(bool keeps) { compositor_.SetTargetKeepsPixels(keeps); }
 
   /// Textures held right now (tests look at the caches through this).
   std::size_t cachedTextures() const { return sprites_.size() + fitted_.size() + texts_.size(); }
@@ -78,8 +75,8 @@ class SceneDrawer {
   /// again only where something changed (on by default where it pays; tests
   /// switch it off to draw every frame whole for comparison).
   void SetKeepsFrames(bool keep);
-  bool keepsFrames() const { return keepFrames_; }
-  const FrameStats& lastFrame() const { return stats_; }
+  bool keepsFrames() const { return compositor_.keepsFrames(); }
+  const FrameStats& lastFrame() const { return compositor_.lastFrame(); }
 
  private:
   using Tex = CachedTexture;
@@ -127,15 +124,6 @@ class SceneDrawer {
   void DrawUi(const Engine& engine, const Screen& screen);
   void DrawSlider(const Screen& screen, const Slider& s, const Rect& r, float shade);
   void DrawText(const Screen& screen, const Text& t, const Rect& r, float shade, float alpha);
-  /// Draws one copy into the renderer's current target as it stands.
-  void Run(const DrawOp& op);
-  /// Draws the frame's copies: straight onto the target, or, keeping frames,
-  /// into the kept frame where it changed and then the kept frame onto the
-  /// target.
-  void Render();
-  bool RenderKept();
-  /// Adds a changed area to this frame's list of parts to draw again.
-  void AddDirty(SDL_Rect r);
   /// Gathers the frame's copies (and loads what they need) into `ops_`.
   void Gather(const Engine& engine, const Screen& screen);
   /// Ends a frame: the copies just drawn, if any were, become the last
@@ -145,6 +133,7 @@ class SceneDrawer {
   SDL_Renderer* renderer_;
   const AssetStore& assets_;
   Log& log_;
+  Compositor compositor_;
   std::uint64_t frame_ = 0;
   TexturePtr white_;
   TextureCache<std::unordered_map<SpriteKey, Tex, SpriteKeyHash>> sprites_;
@@ -199,22 +188,8 @@ class SceneDrawer {
   // This frame's copies and the last frame's, swapped each frame so neither
   // allocates once warm.
   std::vector<DrawOp> ops_, lastOps_;
-  bool keepFrames_ = false;
-  /// The last frame as drawn, in the target's pixel format; valid once drawn
-  /// whole at its size.
-  TexturePtr kept_;
-  int keptW_ = 0, keptH_ = 0;
-  bool keptValid_ = false;
-  bool targetKeepsPixels_ = false;
-  /// The target, kept frame itself, holds the last frame drawn.
-  bool targetHoldsFrame_ = false;
-  Uint32 keptFormat_ = SDL_PIXELFORMAT_ARGB8888;
-  static constexpr int kMaxDirty = 8;
-  SDL_Rect dirty_[kMaxDirty];
-  int dirtyCount_ = 0;
   std::uint64_t whiteSerial_ = 0;
   ShownFrame shown_;
-  FrameStats stats_;
   std::vector<std::string> slowPictures_;
   void NoteSlowPicture(std::string what);
 };
