@@ -74,13 +74,13 @@ std::pair<int, int> TextPixels(const Text& t, const Screen& screen) {
 SceneDrawer::~SceneDrawer() = default;
 
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log)
-    : renderer_(renderer), assets_(assets), log_(log), compositor_(renderer), turned_(std::make_unique<TurnedCache>()) {
+    : renderer_(renderer), assets_(assets), log_(log), compositor_(renderer),
+      turned_(std::make_unique<TurnedCache>()),
+      failures_(log),
+      text_(renderer, assets, failures_) {
   SDL_RendererInfo info;
   fitToSize_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
                (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  // The clock and the score make a new text now and then all match long.
-  texts_.Reserve(TextureCache<std::map<TextKey, Tex, TextKeyLess>>::kMaxSpare,
-                 [](std::size_t i) { return TextKey{std::string(), -1 - static_cast<int>(i)}; });
   madeFrom_.reserve(16);
   compositor_.SetKeepsFrames(fitToSize_ && compositor_.FormatKeeps());
 }
@@ -226,7 +226,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
 void SceneDrawer::DrawText(const Screen& screen, const Text& t, const Rect& r, float shade, float alpha) {
   if (t.text().empty() || !(t.fontSize > 0)) return;
   const auto [px, outline] = TextPixels(t, screen);
-  const Tex* tex = TextTexture(t, px, outline);
+  const Tex* tex = text_.TextTexture(t, px, outline, frame_);
   if (!tex) return;
   // Work in output pixels so the glyphs land on whole pixels and stay crisp.
   const Rect box = screen.CanvasToPixels(r);
@@ -345,7 +345,7 @@ void SceneDrawer::Gather(const Engine& engine, const Screen& screen) {
     scene_ = engine.activeScene();
     sprites_.Evict(frame_, 0);
     fitted_.Evict(frame_, 0);
-    texts_.Evict(frame_, 0);
+    text_.Evict(frame_, 0);
   }
   DrawWorld(engine, screen);
   DrawUi(engine, screen);
@@ -397,7 +397,7 @@ void SceneDrawer::Finish(bool drawn) {
       else ++it;
     }
   }
-  texts_.Evict(frame_, kEvictAfterFrames);
+  text_.Evict(frame_, kEvictAfterFrames);
 }
 
 }  // namespace kick

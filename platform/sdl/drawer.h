@@ -64,7 +64,7 @@ class SceneDrawer {
   void SetTargetKeepsPixels(bool keeps) { compositor_.SetTargetKeepsPixels(keeps); }
 
   /// Textures held right now (tests look at the caches through this).
-  std::size_t cachedTextures() const { return sprites_.size() + fitted_.size() + texts_.size(); }
+  std::size_t cachedTextures() const { return sprites_.size() + fitted_.size() + text_.size(); }
   /// The last few SVG pictures loaded other than from one of the build's
   /// drawings at a scene's size (rasterised, or the build's PNG at the
   /// authored size decoded), as "path WxH from ...", WxH the size shown.
@@ -109,10 +109,6 @@ class SceneDrawer {
   /// One that cannot be decoded is logged once and never tried again; the
   /// next larger one, if any, serves instead.
   const Tex* PrerenderedAt(const std::string& svgPath, float pw, float ph);
-  const Tex* TextTexture(const Text& t, int pixelSize, int outline);
-  /// Caches a drawn text as a texture.
-  const Tex* AddText(const TextKeyView& key, SDL_Surface* surface);
-  TTF_Font* Font(bool bold, int pixelSize, int outline);
   SDL_Texture* White();
   void LoadFailed(const std::string& what, const std::string& path);
 
@@ -177,13 +173,8 @@ class SceneDrawer {
   /// smallest first; read on first use.
   std::unordered_map<std::string, std::vector<std::pair<int, int>>> prerenderedAt_;
   bool prerenderedAtRead_ = false;
-  // (text, pixel size, rgb, bold and alignment, outline pixels)
-  TextureCache<std::map<TextKey, Tex, TextKeyLess>> texts_;
-  /// The regular and the bold font file's bytes, read on first use (empty when
-  /// unreadable); every size of a font reads from them, so they outlive `fonts_`.
-  std::optional<std::string> fontFiles_[2];
-  std::map<std::tuple<bool, int, int>, FontPtr> fonts_;
-  std::set<std::string> failed_;
+  LoadFailures failures_;
+  TextCache text_;
 
   // This frame's copies and the last frame's, swapped each frame so neither
   // allocates once warm.

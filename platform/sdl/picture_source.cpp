@@ -126,11 +126,7 @@ int SceneDrawer::PathId(const std::string& path) {
   return id;
 }
 
-void SceneDrawer::LoadFailed(const std::string& what, const std::string& path) {
-  if (!failed_.insert(path).second) return;
-  const char* why = SDL_GetError();
-  log_.Line("Cannot load " + what + " \"" + path + "\": " + (why && *why ? why : "unknown error"));
-}
+void SceneDrawer::LoadFailed(const std::string& what, const std::string& path) { failures_.Note(what, path); }
 
 std::pair<int, int> SceneDrawer::PrerenderedSize(const std::string& svgPath) {
   if (auto it = prerendered_.find(svgPath); it != prerendered_.end()) return it->second;
@@ -143,7 +139,7 @@ std::pair<int, int> SceneDrawer::PrerenderedSize(const std::string& svgPath) {
 
 float SceneDrawer::NaturalAspect(const std::string& path) {
   if (auto it = aspects_.find(path); it != aspects_.end()) return it->second;
-  if (failed_.count(path)) return 0;
+  if (failures_.Has(path)) return 0;
   float aspect = 0;
   if (IsSvg(path) && PrerenderedSize(path).second > 0) {
     const auto [w, h] = PrerenderedSize(path);
@@ -338,7 +334,7 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
 }
 
 const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, float ph) {
-  if (path.empty() || failed_.count(path)) return nullptr;
+  if (path.empty() || failures_.Has(path)) return nullptr;
   SpriteKey key{PathId(path), SpriteKey::kFile};
   int rasterW = 0, rasterH = 0;
   const bool svg = IsSvg(path);

@@ -37,11 +37,18 @@ constexpr std::size_t kMaxFonts = 48;
 
 }  // namespace
 
-TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
+TextCache::TextCache(SDL_Renderer* renderer, const AssetStore& assets, LoadFailures& failures)
+    : renderer_(renderer), assets_(assets), failures_(failures) {
+  // The clock and the score make a new text now and then all match long.
+  texts_.Reserve(TextureCache<std::map<TextKey, CachedTexture, TextKeyLess>>::kMaxSpare,
+                 [](std::size_t i) { return TextKey{std::string(), -1 - static_cast<int>(i)}; });
+}
+
+TTF_Font* TextCache::Font(bool bold, int pixelSize, int outline) {
   const auto key = std::make_tuple(bold, pixelSize, outline);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
   const std::string path = bold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf";
-  if (failed_.count(path)) return nullptr;
+  if (failures_.Has(path)) return nullptr;
   // Window resizes make new sizes; fonts are cheap to reopen, so a full cache
   // simply starts over (TextTexture makes room before it asks, so a face it
   // holds is never closed under it by its outline's opening).
@@ -58,7 +65,7 @@ TTF_Font* SceneDrawer::Font(bool bold, int pixelSize, int outline) {
       bytes->empty() ? nullptr : SDL_RWFromConstMem(bytes->data(), static_cast<int>(std::min<std::size_t>(bytes->size(), INT_MAX)));
   FontPtr f(rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr);  // closes `rw` either way
   if (!f) {
-    LoadFailed("font", path);
+    failures_.Note("font", path);
     return nullptr;
   }
   if (outline > 0) TTF_SetFontOutline(f.get(), outline);
@@ -133,23 +140,23 @@ SurfacePtr RenderText(TTF_Font* face, TTF_Font* rim, const std::string& text, Co
 
 }  // namespace
 
-const SceneDrawer::Tex* SceneDrawer::TextTexture(const Text& t, int pixelSize, int outline) {
+const CachedTexture* TextCache::TextTexture(const Text& t, int pixelSize, int outline, std::uint64_t frame) {
   const TextKeyView key = TextKeyOf(t, pixelSize, outline);
-  if (const Tex* cached = texts_.Find(key, frame_)) return cached;
+  if (const CachedTexture* cached = texts_.Find(key, frame)) return cached;
   if (fonts_.size() + 2 > kMaxFonts) fonts_.clear();
   TTF_Font* face = Font(t.bold, pixelSize, 0);
   if (!face) return nullptr;
   SurfacePtr surface = RenderText(face, outline > 0 ? Font(t.bold, pixelSize, outline) : nullptr, t.text(), t.color,
                                   t.align, outline);
-  return surface ? AddText(key, surface.get()) : nullptr;
+  return surface ? AddText(key, surface.get(), frame) : nullptr;
 }
 
-const SceneDrawer::Tex* SceneDrawer::AddText(const TextKeyView& key, SDL_Surface* surface) {
+const CachedTexture* TextCache::AddText(const TextKeyView& key, SDL_Surface* surface, std::uint64_t frame) {
   TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface));
   if (!tex) return nullptr;
   SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
   return texts_.Add(TextKey{std::string(key.text), key.pixelSize, key.rgb, key.style, key.outline}, std::move(tex),
-                    surface->w, surface->h, frame_);
+                    surface->w, surface->h, frame);
 }
 
 }  // namespace kick

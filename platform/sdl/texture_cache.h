@@ -7,10 +7,27 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace kick {
+
+class Log;
+
+/// Assets that could not be loaded: each is logged once and not tried again.
+class LoadFailures {
+ public:
+  explicit LoadFailures(Log& log) : log_(log) {}
+  bool Has(const std::string& path) const { return failed_.count(path) != 0; }
+  /// Logs, with SDL's error, the first time `path` fails.
+  void Note(const std::string& what, const std::string& path);
+
+ private:
+  Log& log_;
+  std::set<std::string> failed_;
+};
 
 struct TextureDestroyer {
   void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
