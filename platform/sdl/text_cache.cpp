@@ -1,29 +1,13 @@
-#include "platform/sdl/drawer.h"
 #include "platform/sdl/text_cache.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
-#include <tuple>
 #include <climits>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <new>
 #include <optional>
-#include <string_view>
-#include <thread>
-#include <vector>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/file_read.h"
-#include "platform/limits.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/sdl/pixel_file.h"
 #include "platform/ui.h"
 
 namespace kick {
