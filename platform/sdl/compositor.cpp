@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/sdl/drawer.h"
-
 namespace kick {
 
 Compositor::Compositor(SDL_Renderer* renderer) : renderer_(renderer) {
@@ -21,8 +19,6 @@ bool Compositor::FormatKeeps() const {
   return SDL_BITSPERPIXEL(keptFormat_) == 32 && SDL_ISPIXELFORMAT_PACKED(keptFormat_) &&
          SDL_PIXELLAYOUT(keptFormat_) == SDL_PACKEDLAYOUT_8888;
 }
-
-void SceneDrawer::SetKeepsFrames(bool keep) { compositor_.SetKeepsFrames(keep && fitToSize_); }
 
 void Compositor::SetKeepsFrames(bool keep) {
   keepFrames_ = keep;

@@ -10,24 +10,17 @@
 #include "platform/engine.h"
 #include "platform/layout.h"
 #include "platform/object.h"
-#include "platform/sdl/turned_cache.h"
 #include "platform/ui.h"
 
 namespace kick {
 
 namespace {
 
-/// Textures not drawn for this many frames are let go; a scene that changed
-/// leaves nothing behind for long, and what is on screen is never reloaded.
-constexpr std::uint64_t kEvictAfterFrames = 300;
 /// Pressed buttons shrink a little and darken; disabled ones dim.
 constexpr float kPressedScale = 0.94f;
 constexpr float kPressedShade = 0.8f;
 constexpr float kDisabledShade = 0.55f;
 constexpr float kDisabledAlpha = 0.75f;
-
-/// Fitted copies nobody drew for this many frames are let go.
-constexpr std::uint64_t kEvictFittedAfterFrames = 30;
 
 std::uint8_t Scale8(std::uint8_t v, float f) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(v * f), 0L, 255L));
@@ -61,16 +54,17 @@ std::pair<int, int> TextPixels(const Text& t, const Screen& screen) {
 SceneDrawer::~SceneDrawer() = default;
 
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const AssetStore& assets, Log& log)
-    : renderer_(renderer), assets_(assets), log_(log), compositor_(renderer),
-      turned_(std::make_unique<TurnedCache>()),
+    : renderer_(renderer),
+      assets_(assets),
+      log_(log),
+      compositor_(renderer),
       failures_(log),
+      pictures_(renderer, assets, failures_, ops_),
       text_(renderer, assets, failures_) {
-  SDL_RendererInfo info;
-  fitToSize_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
-               (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  madeFrom_.reserve(16);
-  compositor_.SetKeepsFrames(fitToSize_ && compositor_.FormatKeeps());
+  compositor_.SetKeepsFrames(pictures_.fitToSize() && compositor_.FormatKeeps());
 }
+
+void SceneDrawer::SetKeepsFrames(bool keep) { compositor_.SetKeepsFrames(keep && pictures_.fitToSize()); }
 
 SDL_Texture* SceneDrawer::White() {
   if (white_) return white_.get();
@@ -157,19 +151,19 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
     bool flip = it.r->flipX;
     const Rect exact = screen.CanvasToPixels(canvasRect);
     const int exactW = ToInt(exact.w), exactH = ToInt(exact.h);
-    const Tex* t = upright ? FittedMade(it.r->sprite.path, exactW, exactH, flip) : nullptr;
+    const Tex* t = upright ? pictures_.FittedMade(it.r->sprite.path, exactW, exactH, flip) : nullptr;
     if (t) {
       flip = false;
     } else {
-      t = Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
+      t = pictures_.Picture(it.r->sprite.path, w * screen.scale, h * screen.scale);
       if (!t) continue;
-      if (const Tex* f = upright ? Fitted(it.r->sprite.path, *t, exactW, exactH, flip) : nullptr) {
+      if (const Tex* f = upright ? pictures_.Fitted(it.r->sprite.path, *t, exactW, exactH, flip) : nullptr) {
         t = f;
         flip = false;
       } else if (!upright && it.r->turn != 0) {
         // Turned by animation: through copies turned once (turned_cache.cpp),
         // drawn one to one about the same centre.
-        if (const Tex* f = Turned(it.r->sprite.path, *t, exactW, exactH, degrees, flip)) {
+        if (const Tex* f = pictures_.Turned(it.r->sprite.path, *t, exactW, exactH, degrees, flip)) {
           // Half a pixel over, so the cut to whole pixels keeps the copy's size.
           const float cw = (static_cast<float>(f->w) + 0.5f) / screen.scale;
           const float ch = (static_cast<float>(f->h) + 0.5f) / screen.scale;
@@ -187,13 +181,13 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
 void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& r, float shade) {
   const float t = std::clamp(s.normalized(), 0.0f, 1.0f);
   const Color shadeOnly = Shaded(Color{}, shade, 1);
-  const Tex* track = Picture(s.track.path, r.w * screen.scale, r.h * screen.scale);
+  const Tex* track = pictures_.Picture(s.track.path, r.w * screen.scale, r.h * screen.scale);
   if (track) Blit(screen, track, nullptr, r, 0, shadeOnly, false);
   else Blit(screen, nullptr, nullptr, r.Grown(0, -r.h * 0.3f), 0, Shaded({40, 44, 52, 220}, shade, 1), false);
 
   if (t > 0) {
     const Rect filled{r.x, r.y, r.w * t, r.h};
-    const Tex* fill = Picture(s.fill.path, r.w * screen.scale, r.h * screen.scale);
+    const Tex* fill = pictures_.Picture(s.fill.path, r.w * screen.scale, r.h * screen.scale);
     if (fill) {
       // The fill picture is cut, not squeezed, so its ends keep their shape.
       const SDL_Rect src{0, 0, RoundToInt(fill->w * t, 1, fill->w), fill->h};
@@ -205,7 +199,7 @@ void SceneDrawer::DrawSlider(const Screen& screen, const Slider& s, const Rect& 
 
   const float k = r.h * 1.3f;
   const Rect knobRect{r.x + r.w * t - k / 2, r.y + r.h / 2 - k / 2, k, k};
-  const Tex* knob = Picture(s.knob.path, k * screen.scale, k * screen.scale);
+  const Tex* knob = pictures_.Picture(s.knob.path, k * screen.scale, k * screen.scale);
   if (knob) Blit(screen, knob, nullptr, knobRect, 0, shadeOnly, false);
   else Blit(screen, nullptr, nullptr, knobRect, 0, Shaded({245, 245, 245, 255}, shade, 1), false);
 }
@@ -273,23 +267,23 @@ void SceneDrawer::DrawUi(const Engine& engine, const Screen& screen) {
         }
         const ImageFit fit = im->shownFit();
         const FittedPicture fp =
-            FitPicture(fit, fit == ImageFit::Stretch ? 0 : NaturalAspect(im->sprite.path), v.rect);
+            FitPicture(fit, fit == ImageFit::Stretch ? 0 : pictures_.NaturalAspect(im->sprite.path), v.rect);
         const bool upright = std::fmod(o.rotation(), 360.0f) == 0;
         const Rect exact = screen.CanvasToPixels(fp.dst);
         const int exactW = ToInt(exact.w), exactH = ToInt(exact.h);
         // The whole picture shown (a part of it is cut from the texture).
         const bool wholePart = fp.part.x <= 0 && fp.part.y <= 0 && fp.part.x + fp.part.w >= 1 && fp.part.y + fp.part.h >= 1;
-        if (const Tex* f = wholePart && upright ? FittedMade(im->sprite.path, exactW, exactH) : nullptr) {
+        if (const Tex* f = wholePart && upright ? pictures_.FittedMade(im->sprite.path, exactW, exactH) : nullptr) {
           Blit(screen, f, nullptr, fp.dst, o.rotation(), color, false, f->opaque);
           continue;
         }
         // Rasterised at the whole picture's size, so a cropped cover is as sharp as the rest.
-        const Tex* t = Picture(im->sprite.path, fp.fullW * screen.scale, fp.fullH * screen.scale);
+        const Tex* t = pictures_.Picture(im->sprite.path, fp.fullW * screen.scale, fp.fullH * screen.scale);
         if (!t) continue;
         const SDL_Rect src = TexelRect(fp.part, t->w, t->h);
         const bool whole = src.x == 0 && src.y == 0 && src.w == t->w && src.h == t->h;
         if (whole && upright) {
-          if (const Tex* f = Fitted(im->sprite.path, *t, exactW, exactH)) t = f;
+          if (const Tex* f = pictures_.Fitted(im->sprite.path, *t, exactW, exactH)) t = f;
         }
         Blit(screen, t, whole ? nullptr : &src, fp.dst, o.rotation(), color, false, t->opaque);
       } else if (auto* sl = dynamic_cast<const Slider*>(c.get())) {
@@ -323,15 +317,13 @@ void SceneDrawer::Gather(const Engine& engine, const Screen& screen) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   ops_.clear();
-  madeFrom_.clear();
-  frameFirstSerial_ = LastTextureSerial();
+  pictures_.BeginFrame(frame_);
   if (engine.activeScene() != scene_) {
     // A new scene: what the screens before it showed goes before its first
     // frame loads its own pictures, so two screens' pictures are never held
     // at once. A picture the two share is decoded again.
     scene_ = engine.activeScene();
-    sprites_.Evict(frame_, 0);
-    fitted_.Evict(frame_, 0);
+    pictures_.LetGoAll();
     text_.Evict(frame_, 0);
   }
   DrawWorld(engine, screen);
@@ -370,20 +362,7 @@ void SceneDrawer::Finish(bool drawn) {
   // The copies are compared with the next frame's; the textures they name
   // stay alive until then, as they were just drawn.
   if (drawn) std::swap(ops_, lastOps_);
-  for (const SDL_Texture* base : madeFrom_) {
-    const bool shown = std::any_of(lastOps_.begin(), lastOps_.end(), [&](const DrawOp& op) { return op.texture == base; });
-    if (!shown) sprites_.Drop(base);
-  }
-  madeFrom_.clear();
-  sprites_.Evict(frame_, kEvictAfterFrames);
-  fitted_.Evict(frame_, kEvictFittedAfterFrames);
-  turned_->Evict(frame_, kEvictAfterFrames);
-  if (fittedAsked_.size() > 64) {
-    for (auto it = fittedAsked_.begin(); it != fittedAsked_.end();) {
-      if (it->second + kEvictFittedAfterFrames < frame_) it = fittedAsked_.erase(it);
-      else ++it;
-    }
-  }
+  pictures_.EndFrame(lastOps_);
   text_.Evict(frame_, kEvictAfterFrames);
 }
 

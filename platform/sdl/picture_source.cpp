@@ -20,14 +20,16 @@
 #include "platform/file_read.h"
 #include "platform/layout.h"
 #include "platform/limits.h"
-#include "platform/sdl/drawer.h"
 #include "platform/sdl/pixel_file.h"
 #include "platform/sdl/svg_source.h"
+#include "platform/sdl/turned_cache.h"
 
 namespace kick {
 
 namespace {
 
+/// Fitted copies nobody drew for this many frames are let go.
+constexpr std::uint64_t kEvictFittedAfterFrames = 30;
 /// No picture is rasterised larger than this on either side.
 constexpr float kMaxRaster = 4096;
 
@@ -116,16 +118,16 @@ bool PngSize(const std::filesystem::path& file, int* w, int* h) {
 
 }  // namespace
 
-int SceneDrawer::PathId(const std::string& path) {
+int PictureSource::PathId(const std::string& path) {
   if (auto it = pathIds_.find(path); it != pathIds_.end()) return it->second;
   const int id = static_cast<int>(pathIds_.size()) + 1;
   pathIds_.emplace(path, id);
   return id;
 }
 
-void SceneDrawer::LoadFailed(const std::string& what, const std::string& path) { failures_.Note(what, path); }
+void PictureSource::LoadFailed(const std::string& what, const std::string& path) { failures_.Note(what, path); }
 
-std::pair<int, int> SceneDrawer::PrerenderedSize(const std::string& svgPath) {
+std::pair<int, int> PictureSource::PrerenderedSize(const std::string& svgPath) {
   if (auto it = prerendered_.find(svgPath); it != prerendered_.end()) return it->second;
   std::pair<int, int> size{0, 0};
   if (auto file = assets_.Resolve(PrerenderedPath(svgPath)); file && !PngSize(*file, &size.first, &size.second))
@@ -134,7 +136,7 @@ std::pair<int, int> SceneDrawer::PrerenderedSize(const std::string& svgPath) {
   return size;
 }
 
-float SceneDrawer::NaturalAspect(const std::string& path) {
+float PictureSource::NaturalAspect(const std::string& path) {
   if (auto it = aspects_.find(path); it != aspects_.end()) return it->second;
   if (failures_.Has(path)) return 0;
   float aspect = 0;
@@ -158,7 +160,7 @@ float SceneDrawer::NaturalAspect(const std::string& path) {
   return aspect;
 }
 
-const SceneDrawer::Tex* SceneDrawer::Prerendered(const std::string& svgPath) {
+const PictureSource::Tex* PictureSource::Prerendered(const std::string& svgPath) {
   const SpriteKey key{PathId(svgPath), SpriteKey::kPrerendered};
   if (const Tex* t = sprites_.Find(key, frame_)) return t;
   const std::string png = PrerenderedPath(svgPath);
@@ -282,12 +284,12 @@ TexturePtr UploadPixelFile(SDL_Renderer* renderer, bool software, const AssetSto
 
 }  // namespace
 
-void SceneDrawer::NoteSlowPicture(std::string what) {
+void PictureSource::NoteSlowPicture(std::string what) {
   if (slowPictures_.size() >= 32) slowPictures_.erase(slowPictures_.begin());
   slowPictures_.push_back(std::move(what));
 }
 
-const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, float pw, float ph) {
+const PictureSource::Tex* PictureSource::PrerenderedAt(const std::string& svgPath, float pw, float ph) {
 #ifdef KICKABOUT_HAVE_ZLIB
   if (!prerenderedAtRead_) {
     prerenderedAtRead_ = true;
@@ -330,7 +332,7 @@ const SceneDrawer::Tex* SceneDrawer::PrerenderedAt(const std::string& svgPath, f
   return nullptr;
 }
 
-const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, float ph) {
+const PictureSource::Tex* PictureSource::Picture(const std::string& path, float pw, float ph) {
   if (path.empty() || failures_.Has(path)) return nullptr;
   SpriteKey key{PathId(path), SpriteKey::kFile};
   int rasterW = 0, rasterH = 0;
@@ -382,7 +384,7 @@ const SceneDrawer::Tex* SceneDrawer::Picture(const std::string& path, float pw, 
   return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_, IsOpaque(surface.get()));
 }
 
-const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& base, int w, int h, bool flipX) {
+const PictureSource::Tex* PictureSource::Fitted(const std::string& path, const Tex& base, int w, int h, bool flipX) {
   if (!fitToSize_ || w <= 0 || h <= 0 || w > kMaxRaster || h > kMaxRaster) return nullptr;
   if (!flipX && w == base.w && h == base.h) return nullptr;  // the picture is that size already
   const SpriteKey key{PathId(path), flipX ? SpriteKey::kFittedFlipped : SpriteKey::kFitted, w, h};
@@ -430,9 +432,48 @@ const SceneDrawer::Tex* SceneDrawer::Fitted(const std::string& path, const Tex& 
   return made;
 }
 
-const SceneDrawer::Tex* SceneDrawer::FittedMade(const std::string& path, int w, int h, bool flipX) {
+const PictureSource::Tex* PictureSource::FittedMade(const std::string& path, int w, int h, bool flipX) {
   if (!fitToSize_ || w <= 0 || h <= 0) return nullptr;
   return fitted_.Find(SpriteKey{PathId(path), flipX ? SpriteKey::kFittedFlipped : SpriteKey::kFitted, w, h}, frame_);
+}
+
+PictureSource::PictureSource(SDL_Renderer* renderer, const AssetStore& assets, LoadFailures& failures,
+                             const std::vector<DrawOp>& ops)
+    : renderer_(renderer), assets_(assets), failures_(failures), ops_(ops), turned_(std::make_unique<TurnedCache>()) {
+  SDL_RendererInfo info;
+  fitToSize_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+               (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  madeFrom_.reserve(16);
+}
+
+PictureSource::~PictureSource() = default;
+
+void PictureSource::BeginFrame(std::uint64_t frame) {
+  frame_ = frame;
+  madeFrom_.clear();
+  frameFirstSerial_ = LastTextureSerial();
+}
+
+void PictureSource::LetGoAll() {
+  sprites_.Evict(frame_, 0);
+  fitted_.Evict(frame_, 0);
+}
+
+void PictureSource::EndFrame(const std::vector<DrawOp>& onScreen) {
+  for (const SDL_Texture* base : madeFrom_) {
+    const bool shown = std::any_of(onScreen.begin(), onScreen.end(), [&](const DrawOp& op) { return op.texture == base; });
+    if (!shown) sprites_.Drop(base);
+  }
+  madeFrom_.clear();
+  sprites_.Evict(frame_, kEvictAfterFrames);
+  fitted_.Evict(frame_, kEvictFittedAfterFrames);
+  turned_->Evict(frame_, kEvictAfterFrames);
+  if (fittedAsked_.size() > 64) {
+    for (auto it = fittedAsked_.begin(); it != fittedAsked_.end();) {
+      if (it->second + kEvictFittedAfterFrames < frame_) it = fittedAsked_.erase(it);
+      else ++it;
+    }
+  }
 }
 
 }  // namespace kick

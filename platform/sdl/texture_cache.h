@@ -16,6 +16,10 @@ namespace kick {
 
 class Log;
 
+/// Textures not drawn for this many frames are let go; a scene that changed
+/// leaves nothing behind for long, and what is on screen is never reloaded.
+constexpr std::uint64_t kEvictAfterFrames = 300;
+
 /// Assets that could not be loaded: each is logged once and not tried again.
 class LoadFailures {
  public:
