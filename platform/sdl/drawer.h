@@ -4,17 +4,9 @@
 /// from a PictureSource, the texts from a TextCache, and a Compositor puts the
 /// copies down.
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <optional>
-#include <set>
 #include <string>
-#include <string_view>
-#include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
