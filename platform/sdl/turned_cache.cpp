@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/layout.h"
+#include "platform/sdl/picture_source.h"
 
 namespace kick {
 
@@ -59,8 +60,8 @@ std::size_t TurnedCache::size() const {
   return n;
 }
 
-const SceneDrawer::Tex* SceneDrawer::Turned(const std::string& path, const Tex& base, int w, int h, float degrees,
-                                            bool flipX) {
+const PictureSource::Tex* PictureSource::Turned(const std::string& path, const Tex& base, int w, int h, float degrees,
+                                                bool flipX) {
   if (!fitToSize_ || w <= 0 || h <= 0 || w * h > kMaxTurnedPixels) return nullptr;
   // Every fourth degree: a swinging limb moves several a frame, and a quarter
   // as many copies warm up four times as fast.

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/drawer.h"
+#include "platform/sdl/texture_cache.h"
 
 namespace kick {
 
