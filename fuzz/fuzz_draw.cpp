@@ -16,7 +16,7 @@
 #include "platform/engine.h"
 #include "platform/layout.h"
 #include "platform/sdl/backends.h"
-#include "platform/sdl/demo.h"
+#include "demo/demo.h"
 #include "platform/sdl/drawer.h"
 
 namespace fs = std::filesystem;
