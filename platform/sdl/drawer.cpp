@@ -163,12 +163,12 @@ void SceneDrawer::DrawWorld(const Engine& engine, const Screen& screen) {
       } else if (!upright && it.r->turn != 0) {
         // Turned by animation: through copies turned once (turned_cache.cpp),
         // drawn one to one about the same centre.
-        if (const Tex* f = pictures_.Turned(it.r->sprite.path, *t, exactW, exactH, degrees, flip)) {
+        if (const Tex* turned = pictures_.Turned(it.r->sprite.path, *t, exactW, exactH, degrees, flip)) {
           // Half a pixel over, so the cut to whole pixels keeps the copy's size.
-          const float cw = (static_cast<float>(f->w) + 0.5f) / screen.scale;
-          const float ch = (static_cast<float>(f->h) + 0.5f) / screen.scale;
+          const float cw = (static_cast<float>(turned->w) + 0.5f) / screen.scale;
+          const float ch = (static_cast<float>(turned->h) + 0.5f) / screen.scale;
           canvasRect = {c.x - cw / 2, c.y - ch / 2, cw, ch};
-          t = f;
+          t = turned;
           flip = false;
           degrees = 0;
         }
