@@ -60,8 +60,8 @@ TEST(SvgSourceTest, AcceptsOnlyARootSvgThatStatesItsSize) {
     SCOPED_TRACE(c.what);
     dir.Write("pic.svg", c.text);
     const std::optional<SvgSource> svg = ReadSvg(assets, "pic.svg");
-    ASSERT_EQ(svg.has_value(), c.accepted) << c.text;
-    if (!svg) continue;
+    EXPECT_EQ(svg.has_value(), c.accepted) << c.text;
+    if (!svg || !c.accepted) continue;
     EXPECT_EQ(svg->text, c.text);
     EXPECT_NEAR(svg->size.w, c.w, 1e-9);
     EXPECT_NEAR(svg->size.h, c.h, 1e-9);
