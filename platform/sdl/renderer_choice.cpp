@@ -58,6 +58,10 @@ GpuFacts ReadGpuFacts() {
   const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   f.playerChose = asked && *asked;
   f.glForcedSoftware = EnvTrue("LIBGL_ALWAYS_SOFTWARE");
+  const char* display = std::getenv("DISPLAY");
+  const std::string_view d = display ? display : "";
+  f.glElsewhere = EnvTrue("LIBGL_ALWAYS_INDIRECT") || (!d.empty() && d[0] != ':' && d.rfind("unix:", 0) != 0 &&
+                                                       d[0] != '/');
 #if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -74,8 +78,9 @@ GpuFacts ReadGpuFacts() {
 
 EarlyChoice ChooseBeforeGl(const GpuFacts& f) {
   // NVIDIA's own GL ignores Mesa's variable and may run without a render
-  // node; only its renderer string can tell.
-  if (f.playerChose || !f.devicesKnown || f.nvidiaDevice) return {};
+  // node, and another machine's X server may draw GL on its own GPU; only
+  // the renderer string can tell.
+  if (f.playerChose || !f.devicesKnown || f.nvidiaDevice || f.glElsewhere) return {};
   if (f.glForcedSoftware) return {true, "LIBGL_ALWAYS_SOFTWARE makes OpenGL rasterise on the CPU"};
   if (!f.renderNode) return {true, "no GPU render node, so OpenGL would rasterise on the CPU"};
   return {};

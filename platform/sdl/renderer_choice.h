@@ -25,6 +25,9 @@ struct GpuFacts {
   bool renderNode = false;      ///< /dev/dri/renderD*: a kernel GPU driver Mesa can draw with
   bool nvidiaDevice = false;    ///< /dev/nvidia*: NVIDIA's own driver, which needs no render node
   bool glForcedSoftware = false;  ///< LIBGL_ALWAYS_SOFTWARE is true: Mesa rasterises on the CPU
+  /// GL may be drawn by another machine's X server (LIBGL_ALWAYS_INDIRECT, or
+  /// a DISPLAY naming a host), whose GPU no local device shows.
+  bool glElsewhere = false;
 };
 
 GpuFacts ReadGpuFacts();

@@ -183,7 +183,7 @@ TEST(RendererChoice, SoftwareIsTakenBeforeGlOnlyWhereGlCouldNotBeAGpu) {
     GpuFacts facts;
     bool software;
   } cases[] = {
-      // player, /dev read, render node, NVIDIA device, LIBGL_ALWAYS_SOFTWARE
+      // player, /dev read, render node, NVIDIA device, LIBGL_ALWAYS_SOFTWARE, GL on another machine
       {"no GPU at all", {false, true, false, false, false}, true},
       {"Mesa told to rasterise on the CPU", {false, true, true, false, true}, true},
       {"a GPU with a render node", {false, true, true, false, false}, false},
@@ -193,6 +193,7 @@ TEST(RendererChoice, SoftwareIsTakenBeforeGlOnlyWhereGlCouldNotBeAGpu) {
       {"the player named one, and Mesa is forced", {true, true, false, false, true}, false},
       {"nothing known of the devices", {false, false, false, false, false}, false},
       {"nothing known, Mesa forced", {false, false, false, false, true}, false},
+      {"another machine's X server may draw GL", {false, true, false, false, false, true}, false},
   };
   for (const auto& c : cases) {
     const EarlyChoice e = ChooseBeforeGl(c.facts);
