@@ -77,7 +77,7 @@ int Run(const kick::Options& opt) {
     if (const char* dir = std::getenv("KICKABOUT_SCREENSHOT_DIR"); dir && *dir && opt.screenshotDir.empty())
       windowConfig.screenshotDir = dir;
     windowConfig.vsync = opt.vsync;
-    windowConfig.onVideoStarted = [&audio] { audio.emplace(false); };
+    windowConfig.onVideoStarted = [&audio] { audio.emplace(false, true); };
     auto window = kick::WindowBackend::Open(windowConfig, &error, &noDisplay);
     if (!window) {
       if (noDisplay) {
@@ -150,6 +150,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int code = Run(*opt);
+  if (kick::SdlAudioLeftToExit()) {
+    // No sound device opened, and stopping SDL's audio would wait for ALSA's
+    // device watcher to wake (up to a tenth of a second) for nothing: the
+    // window is gone and the preferences written, so the process just ends.
+    SDL_QuitSubSystem(SDL_WasInit(0) & ~SDL_INIT_AUDIO);
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   SDL_Quit();
   return code;
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -226,14 +227,23 @@ std::string OpenDevice(bool headless, bool* started) {
 
 }  // namespace
 
-AudioOpening::AudioOpening(bool headless) : why_(promise_.get_future()) {
-  auto open = [this, headless] {
+namespace {
+std::atomic<bool> leftToExit{false};
+}  // namespace
+
+bool SdlAudioLeftToExit() { return leftToExit.load(); }
+
+AudioOpening::AudioOpening(bool headless, bool stopLeftToExit) : why_(promise_.get_future()) {
+  auto open = [this, headless, stopLeftToExit] {
     bool started = false;
     std::string why = OpenDevice(headless, &started);
     const bool failed = !why.empty();
     promise_.set_value(std::move(why));
     // The slow part of a failure comes after the answer.
-    if (failed && started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (failed && started) {
+      if (stopLeftToExit) leftToExit = true;
+      else SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
   };
 #if defined(__EMSCRIPTEN__)
   open();

@@ -76,8 +76,11 @@ class MixerAudio : public AudioDevice {
 /// is up: no two threads may start SDL subsystems at once.
 class AudioOpening {
  public:
-  /// Starts opening the device; a headless run opens none.
-  explicit AudioOpening(bool headless);
+  /// Starts opening the device; a headless run opens none. With
+  /// `stopLeftToExit` a device that did not open leaves SDL's audio up, for a
+  /// process that ends without stopping it (see SdlAudioLeftToExit): the
+  /// device watcher's tenth of a second would otherwise hold up its exit.
+  explicit AudioOpening(bool headless, bool stopLeftToExit = false);
   /// Waits for the opening thread, which may still be shutting SDL's audio
   /// down after a device that did not open.
   ~AudioOpening();
@@ -100,5 +103,9 @@ class AudioOpening {
 /// line, "No audio device: <reason>; running silently", and returns a silent
 /// device: the game never fails to start for lack of sound.
 std::unique_ptr<AudioDevice> OpenAudio(const AssetStore& assets, Log& log, bool headless);
+
+/// Whether SDL's audio is still up with no device open: left by an
+/// AudioOpening told to leave its stop to the process's end.
+bool SdlAudioLeftToExit();
 
 }  // namespace kick

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace kick {
 
@@ -27,12 +30,61 @@ std::string GlRendererString(SDL_Renderer* renderer) {
   return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
 }
 
+/// Left to itself, SDL shows a software renderer's frames through a texture
+/// of the accelerated renderer, which here is the same CPU rasteriser again
+/// (and loading it is most of a cold start); the window system's own copy is
+/// cheaper.
+void KeepFrameOnWindowSystem() {
+  if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
 std::string NameOf(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
   return SDL_GetRendererInfo(renderer, &info) == 0 && info.name ? info.name : "unknown";
 }
 
+/// Mesa's reading of a boolean environment variable.
+bool EnvTrue(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return false;
+  const std::string s = Lower(v);
+  return s == "1" || s == "true" || s == "yes" || s == "y";
+}
+
 }  // namespace
+
+GpuFacts ReadGpuFacts() {
+  GpuFacts f;
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  f.playerChose = asked && *asked;
+  f.glForcedSoftware = EnvTrue("LIBGL_ALWAYS_SOFTWARE");
+  const char* display = std::getenv("DISPLAY");
+  const std::string_view d = display ? display : "";
+  f.glElsewhere = EnvTrue("LIBGL_ALWAYS_INDIRECT") || (!d.empty() && d[0] != ':' && d.rfind("unix:", 0) != 0 &&
+                                                       d[0] != '/');
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory("/dev", ec)) return f;
+  f.devicesKnown = true;
+  for (fs::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind("renderD", 0) == 0) f.renderNode = true;
+  ec.clear();
+  for (fs::directory_iterator it("/dev", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind("nvidia", 0) == 0) f.nvidiaDevice = true;
+#endif
+  return f;
+}
+
+EarlyChoice ChooseBeforeGl(const GpuFacts& f) {
+  // NVIDIA's own GL ignores Mesa's variable and may run without a render
+  // node, and another machine's X server may draw GL on its own GPU; only
+  // the renderer string can tell.
+  if (f.playerChose || !f.devicesKnown || f.nvidiaDevice || f.glElsewhere) return {};
+  if (f.glForcedSoftware) return {true, "LIBGL_ALWAYS_SOFTWARE makes OpenGL rasterise on the CPU"};
+  if (!f.renderNode) return {true, "no GPU render node, so OpenGL would rasterise on the CPU"};
+  return {};
+}
 
 bool IsSoftwareRasterizer(std::string_view glRenderer) {
   const std::string s = Lower(glRenderer);
@@ -44,8 +96,17 @@ bool IsSoftwareRasterizer(std::string_view glRenderer) {
 ChosenRenderer CreateWindowRenderer(SDL_Window* window, bool vsync) {
   ChosenRenderer out;
   const Uint32 vsyncFlag = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  const bool playerChose = asked && *asked;
+  const GpuFacts facts = ReadGpuFacts();
+  const bool playerChose = facts.playerChose;
+  if (const EarlyChoice early = ChooseBeforeGl(facts); early.software) {
+    KeepFrameOnWindowSystem();
+    out.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
+    if (out.renderer) {
+      out.line = "Renderer: software, with the frame kept (" + early.why + ")";
+      return out;
+    }
+    // Whatever stopped it, the accelerated renderer below may still work.
+  }
   out.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
   if (!out.renderer) {
     out.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
@@ -63,10 +124,7 @@ ChosenRenderer CreateWindowRenderer(SDL_Window* window, bool vsync) {
     return out;
   }
   SDL_DestroyRenderer(out.renderer);
-  // Left to itself, SDL shows a software renderer's frames through a texture
-  // of the accelerated renderer, which here is the same CPU rasteriser again;
-  // the window system's own copy is cheaper.
-  if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  KeepFrameOnWindowSystem();
   out.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
   if (out.renderer) {
     out.line = "Renderer: software, with the frame kept (" + name + " draws on " + gl + ", which rasterises on the CPU)";

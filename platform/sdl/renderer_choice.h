@@ -15,6 +15,35 @@ namespace kick {
 /// runs on the CPU: Mesa's llvmpipe, softpipe and swrast, Windows' GDI one.
 bool IsSoftwareRasterizer(std::string_view glRenderer);
 
+/// What the machine says about its GPU before any OpenGL library is loaded.
+/// Reading the GL renderer string means making a GL context, which loads the
+/// driver (with llvmpipe, all of LLVM) and makes SDL create the window again;
+/// where these facts already settle the answer, that start-up cost is saved.
+struct GpuFacts {
+  bool playerChose = false;     ///< SDL_RENDER_DRIVER names a renderer
+  bool devicesKnown = false;    ///< a Linux /dev was read (elsewhere nothing is known)
+  bool renderNode = false;      ///< /dev/dri/renderD*: a kernel GPU driver Mesa can draw with
+  bool nvidiaDevice = false;    ///< /dev/nvidia*: NVIDIA's own driver, which needs no render node
+  bool glForcedSoftware = false;  ///< LIBGL_ALWAYS_SOFTWARE is true: Mesa rasterises on the CPU
+  /// GL may be drawn by another machine's X server (LIBGL_ALWAYS_INDIRECT, or
+  /// a DISPLAY naming a host), whose GPU no local device shows.
+  bool glElsewhere = false;
+};
+
+GpuFacts ReadGpuFacts();
+
+struct EarlyChoice {
+  /// True: take the software renderer without making a GL context; false:
+  /// make the accelerated renderer and judge its GL renderer string.
+  bool software = false;
+  /// Why software, for the log line ("" when not).
+  std::string why;
+};
+
+/// Decides from the facts alone only where OpenGL could not be anything but
+/// a CPU rasteriser; every other case goes to the GL string.
+EarlyChoice ChooseBeforeGl(const GpuFacts& facts);
+
 struct ChosenRenderer {
   SDL_Renderer* renderer = nullptr;
   /// What was chosen and why, one log line.

@@ -178,5 +178,30 @@ TEST(RendererChoice, CpuRasterisersAreToldFromGpus) {
   for (const auto& c : cases) EXPECT_EQ(IsSoftwareRasterizer(c.gl), c.software) << c.gl;
 }
 
+TEST(RendererChoice, SoftwareIsTakenBeforeGlOnlyWhereGlCouldNotBeAGpu) {
+  const struct {
+    const char* what;
+    GpuFacts facts;
+    bool software;
+  } cases[] = {
+      // player, /dev read, render node, NVIDIA device, LIBGL_ALWAYS_SOFTWARE, GL on another machine
+      {"no GPU at all", {false, true, false, false, false}, true},
+      {"Mesa told to rasterise on the CPU", {false, true, true, false, true}, true},
+      {"a GPU with a render node", {false, true, true, false, false}, false},
+      {"NVIDIA's driver without a render node", {false, true, false, true, false}, false},
+      {"NVIDIA's driver ignores Mesa's variable", {false, true, true, true, true}, false},
+      {"the player named a renderer", {true, true, false, false, false}, false},
+      {"the player named one, and Mesa is forced", {true, true, false, false, true}, false},
+      {"nothing known of the devices", {false, false, false, false, false}, false},
+      {"nothing known, Mesa forced", {false, false, false, false, true}, false},
+      {"another machine's X server may draw GL", {false, true, false, false, false, true}, false},
+  };
+  for (const auto& c : cases) {
+    const EarlyChoice e = ChooseBeforeGl(c.facts);
+    EXPECT_EQ(e.software, c.software) << c.what;
+    EXPECT_EQ(e.why.empty(), !c.software) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kick
