@@ -384,6 +384,33 @@ const PictureSource::Tex* PictureSource::Picture(const std::string& path, float 
   return sprites_.Add(key, std::move(tex), surface->w, surface->h, frame_, IsOpaque(surface.get()));
 }
 
+TexturePtr PictureSource::CopyOnce(const Tex& base, int tw, int th, const SDL_Rect* dst, double angle,
+                                   SDL_RendererFlip flip) {
+  TexturePtr tex(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th));
+  if (!tex) return nullptr;
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  if (SDL_SetRenderTarget(renderer_, tex.get()) != 0) return nullptr;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  SDL_Texture* src = base.texture.get();
+  // Unblended into the clear copy, so its texels keep their own colour and
+  // alpha and the copy blends later exactly once.
+  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(src, 255, 255, 255);
+  SDL_SetTextureAlphaMod(src, 255);
+  // A plain copy goes the plain way: SDL draws it with other code than a
+  // turned or mirrored one, and the copy must match what a frame would draw.
+  const bool plain = !dst && angle == 0 && flip == SDL_FLIP_NONE;
+  const bool drawn = (plain ? SDL_RenderCopy(renderer_, src, nullptr, nullptr)
+                            : SDL_RenderCopyEx(renderer_, src, nullptr, dst, angle, nullptr, flip)) == 0;
+  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(renderer_, target);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (!drawn) return nullptr;
+  SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+  return tex;
+}
+
 const PictureSource::Tex* PictureSource::Fitted(const std::string& path, const Tex& base, int w, int h, bool flipX) {
   if (!fitToSize_ || w <= 0 || h <= 0 || w > kMaxRaster || h > kMaxRaster) return nullptr;
   if (!flipX && w == base.w && h == base.h) return nullptr;  // the picture is that size already
@@ -404,23 +431,8 @@ const PictureSource::Tex* PictureSource::Fitted(const std::string& path, const T
   // The renderer scales it, once, exactly as it would every frame; a flipped
   // one goes the way SDL draws every flipped copy (scaled, then mirrored), so
   // drawing the copy unflipped puts down the same pixels.
-  TexturePtr tex(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+  TexturePtr tex = CopyOnce(base, w, h, nullptr, 0, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
   if (!tex) return nullptr;
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-  if (SDL_SetRenderTarget(renderer_, tex.get()) != 0) return nullptr;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderClear(renderer_);
-  SDL_Texture* src = base.texture.get();
-  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(src, 255, 255, 255);
-  SDL_SetTextureAlphaMod(src, 255);
-  const bool drawn = (flipX ? SDL_RenderCopyEx(renderer_, src, nullptr, nullptr, 0, nullptr, SDL_FLIP_HORIZONTAL)
-                            : SDL_RenderCopy(renderer_, src, nullptr, nullptr)) == 0;
-  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderTarget(renderer_, target);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  if (!drawn) return nullptr;
-  SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
   const Tex* made = fitted_.Add(key, std::move(tex), w, h, frame_, base.opaque);
   // The picture it came from goes at once unless this frame drew it already

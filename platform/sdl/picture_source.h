@@ -90,6 +90,12 @@ class PictureSource {
 
  private:
   int PathId(const std::string& path);
+  /// `base` copied once, unblended, into a new clear `tw` x `th` target
+  /// texture (at `dst`, turned `angle` degrees clockwise and mirrored as
+  /// asked; the whole texture when `dst` is null), which then blends when
+  /// drawn; nullptr when the renderer refuses. Leaves the renderer's target
+  /// and `base`'s blending as they were.
+  TexturePtr CopyOnce(const Tex& base, int tw, int th, const SDL_Rect* dst, double angle, SDL_RendererFlip flip);
   /// Size of the build's drawing of an SVG at its authored size; 0 x 0 when the
   /// build made none or it turned out unusable.
   std::pair<int, int> PrerenderedSize(const std::string& svgPath);

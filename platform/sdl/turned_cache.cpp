@@ -71,26 +71,9 @@ const PictureSource::Tex* PictureSource::Turned(const std::string& path, const T
   const double a = key.degrees * 3.14159265358979 / 180;
   const int tw = static_cast<int>(std::ceil(std::fabs(w * std::cos(a)) + std::fabs(h * std::sin(a)))) + 2;
   const int th = static_cast<int>(std::ceil(std::fabs(w * std::sin(a)) + std::fabs(h * std::cos(a)))) + 2;
-  TexturePtr tex(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th));
-  if (!tex) return nullptr;
-  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
-  if (SDL_SetRenderTarget(renderer_, tex.get()) != 0) return nullptr;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderClear(renderer_);
-  SDL_Texture* src = base.texture.get();
-  // Unblended into the clear copy, so its texels keep their own colour and
-  // alpha and the copy blends later exactly once.
-  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(src, 255, 255, 255);
-  SDL_SetTextureAlphaMod(src, 255);
   const SDL_Rect dst{(tw - w) / 2, (th - h) / 2, w, h};
-  const bool drawn = SDL_RenderCopyEx(renderer_, src, nullptr, &dst, -key.degrees, nullptr,
-                                      flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE) == 0;
-  SDL_SetTextureBlendMode(src, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderTarget(renderer_, target);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  if (!drawn) return nullptr;
-  SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+  TexturePtr tex = CopyOnce(base, tw, th, &dst, -key.degrees, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  if (!tex) return nullptr;
   return turned_->Add(key, std::move(tex), tw, th, frame_);
 }
 
