@@ -11,10 +11,24 @@
 #include "platform/ui.h"
 #include "tests/support/test_engine.h"
 
+// Under AddressSanitizer routine frames go to the heap each time, and the
+// sanitizer's own operator new must stay, so nothing is counted there.
+#if defined(__SANITIZE_ADDRESS__)
+#define KEPT_COPIES_COUNT 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEPT_COPIES_COUNT 0
+#endif
+#endif
+#ifndef KEPT_COPIES_COUNT
+#define KEPT_COPIES_COUNT 1
+#endif
+
 namespace {
 std::atomic<long> g_keptCopiesNews{0};
 }  // namespace
 
+#if KEPT_COPIES_COUNT
 // Counts the process's allocations, for the test that a kept copy asks for none.
 void* operator new(std::size_t n) {
   g_keptCopiesNews.fetch_add(1, std::memory_order_relaxed);
@@ -26,6 +40,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace kick::test {
 namespace {
@@ -187,17 +202,7 @@ TEST_F(KeptCopies, ACopyKeptReadyAsksForNoMemoryAndAnotherSceneHasNone) {
   EXPECT_EQ(g_spark.created, 0);
   RunFrames(e(), 2);
 
-#if defined(__SANITIZE_ADDRESS__)
-  const bool counts = false;  // routine frames go to the heap under the sanitizer
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  const bool counts = false;
-#else
-  const bool counts = true;
-#endif
-#else
-  const bool counts = true;
-#endif
+  const bool counts = KEPT_COPIES_COUNT;
   for (int round = 0; round < 3; ++round) {
     const long before = g_keptCopiesNews.load();
     GameObject* copy = Place("Spark");
