@@ -57,6 +57,9 @@ struct ComponentHooks {
   /// a removed copy of a template made only of such classes can be handed out
   /// again with its fields put back.
   bool reusable = false;
+  /// The class only sets what is drawn (`static constexpr bool kDrawingOnly =
+  /// true`): its frame and step hooks are left out while nobody watches.
+  bool drawingOnly = false;
 };
 
 class Component;
@@ -163,6 +166,7 @@ constexpr ComponentHooks HooksOf() {
   if constexpr (requires { &T::OnTriggerExit; })
     h.triggerExit = !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>;
   if constexpr (requires { T::kReusable; }) h.reusable = T::kReusable;
+  if constexpr (requires { T::kDrawingOnly; }) h.drawingOnly = T::kDrawingOnly;
   return h;
 }
 

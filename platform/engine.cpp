@@ -51,6 +51,12 @@ void Engine::Notify(Change what) {
   }
 }
 
+void Engine::SetWatched(bool on) {
+  if (watched_ == on) return;
+  watched_ = on;
+  hookListsDirty_ = true;
+}
+
 Engine::HookListSizes Engine::hookListSizes() {
   RefreshHookLists();
   return {frameList_.size(), stepList_.size(), allList_.size()};
@@ -342,8 +348,9 @@ void Engine::RefreshHookLists() {
     GameObject* obj = objects_[i].get();
     for (auto& comp : obj->components_) {
       const HookEntry e{obj, comp.get(), i};
-      if (comp->hooks_.frame) frameList_.push_back(e);
-      if (comp->hooks_.step) stepList_.push_back(e);
+      const bool skipped = !watched_ && comp->hooks_.drawingOnly;
+      if (comp->hooks_.frame && !skipped) frameList_.push_back(e);
+      if (comp->hooks_.step && !skipped) stepList_.push_back(e);
       allList_.push_back(e);
     }
   }

@@ -86,6 +86,13 @@ class Engine {
   /// Keeps the object (with its children) through scene loads.
   void DontDestroyOnLoad(GameObject& obj);
 
+  /// Whether anyone sees the scene drawn (on by default). A match played with
+  /// nothing drawn (self-play, the benchmarks) turns it off: the frame and step
+  /// hooks of classes that only set what is drawn are then skipped. Nothing
+  /// such a class does reaches the play, so the match is the same frame for frame.
+  void SetWatched(bool on);
+  bool watched() const { return watched_; }
+
   void Quit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
 
@@ -244,6 +251,7 @@ class Engine {
   bool loadPending_ = false;
   bool removalsPending_ = false;
   bool quit_ = false;
+  bool watched_ = true;
   double stepAccumulator_ = 0;
 
   std::vector<HookEntry> frameList_, stepList_, allList_;
