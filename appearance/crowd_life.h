@@ -16,6 +16,7 @@ class GameObject;
 
 class CrowdLife : public Component {
   KICK_COMPONENT(CrowdLife);
+  static constexpr bool kDrawingOnly = true;
 
  public:
   /// Stretches of raised arms from left to right, hidden until a goal.

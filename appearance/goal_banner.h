@@ -20,6 +20,7 @@ class SpriteRenderer;
 
 class GoalBanner : public Component {
   KICK_COMPONENT(GoalBanner);
+  static constexpr bool kDrawingOnly = true;
 
  public:
   /// The scorer's flag and name plate, hidden between goals.

@@ -14,6 +14,7 @@ class SpriteRenderer;
 
 class GroundShadow : public Component {
   KICK_COMPONENT(GroundShadow);
+  static constexpr bool kDrawingOnly = true;
 
  public:
   /// The y of the pitch's surface the shadow lies on.

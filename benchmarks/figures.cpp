@@ -70,9 +70,14 @@ int main() {
   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::printf("Kickabout performance figures, %u cores\n", std::thread::hardware_concurrency());
-  // KICKABOUT_FIGURES_ONLY=first-frames runs the first frames' figures alone.
+  // KICKABOUT_FIGURES_ONLY=first-frames (or match) runs those figures alone.
   if (const char* only = std::getenv("KICKABOUT_FIGURES_ONLY"); only && std::string(only) == "first-frames") {
     FirstFrames();
+    std::printf("%d figure(s) over budget\n", kick::bench::g_failed);
+    return 0;
+  }
+  if (const char* only = std::getenv("KICKABOUT_FIGURES_ONLY"); only && std::string(only) == "match") {
+    HeadlessMatch();
     std::printf("%d figure(s) over budget\n", kick::bench::g_failed);
     return 0;
   }

@@ -114,12 +114,14 @@ struct MatchRun {
   bool asRecorded = true;
 };
 
-/// Plays "Game" from its first frame until EndGame has loaded, replaying `play`
+/// Plays "Game" from its first frame until it asks for EndGame, replaying `play`
 /// through the on-screen controls when given (else nobody plays the person).
-MatchRun PlayTimedMatch(const PersonPlay* play) {
+MatchRun PlayTimedMatch(const PersonPlay* play, bool watched = false) {
   MatchRun m;
   const auto s0 = Clock::now();
   auto e = MakeEngine();
+  // As self-play plays: nothing is drawn, so what only sets the drawing waits.
+  e->SetWatched(watched);
   e->LoadSceneNow("Game");
   m.startupMs = Seconds(s0, Clock::now()) * 1e3;
   kick::Input input;
@@ -148,6 +150,9 @@ MatchRun PlayTimedMatch(const PersonPlay* play) {
         (kick::GameController::number_GoalsLeft != play->goalsLeft ||
          kick::GameController::number_GoalsRight != play->goalsRight || e->pendingScene() != "EndGame"))
       m.asRecorded = false;
+    // The match ends with the final whistle's request for EndGame; loading the
+    // result screen is a scene load, not the match (its figure is apart).
+    if (!e->pendingScene().empty()) break;
   }
   const double seconds = Seconds(t0, Clock::now());
   m.speed = m.frames / 60.0 / seconds;
@@ -169,10 +174,11 @@ void HeadlessMatch() {
   // same match, which is checked by its score and length. The match nobody
   // plays (the figure as it was first measured) is timed beside it.
   const PersonPlay play = RecordPersonPlay();
-  std::vector<MatchRun> played, idle;
+  std::vector<MatchRun> played, idle, watched;
   for (int run = 0; run < 5; ++run) {
     played.push_back(PlayTimedMatch(&play));
     idle.push_back(PlayTimedMatch(nullptr));
+    watched.push_back(PlayTimedMatch(&play, true));
   }
   auto median = [](const std::vector<MatchRun>& runs, double MatchRun::*field) {
     std::vector<double> v;
@@ -181,6 +187,7 @@ void HeadlessMatch() {
   };
   bool same = true;
   for (const MatchRun& r : played) same = same && r.asRecorded;
+  for (const MatchRun& r : watched) same = same && r.asRecorded;
   if (!same) std::printf("warning: the replayed match did not end as the recorded one\n");
   Report("headless match length (game time)", played.front().frames / 60.0, "s");
   std::printf("%-58s %8d - %d\n", "score of the self-play match (person - computer)", play.goalsLeft, play.goalsRight);
@@ -194,10 +201,12 @@ void HeadlessMatch() {
   // are the floor (the bare world copied from the engine's steps like it).
   const double overBox2d = 100 / std::max(median(played, &MatchRun::box2dShare), 1e-9);
   Figure("headless match (self-play) / Box2D's own steps in it", overBox2d, "x", "<= 1.15", overBox2d <= 1.15);
+  Report("  the same with what only sets the drawing run too", 100 / std::max(median(watched, &MatchRun::box2dShare), 1e-9),
+         "x");
   Figure("headless allocations per frame after the first second", median(played, &MatchRun::allocsPerFrame), "", "0",
          median(played, &MatchRun::allocsPerFrame) == 0);
-  // Each counted goal places a new copy of the ball's celebration template in
-  // the scene, as the match rules ask.
+  // Each counted goal places the ball's celebration template in the scene, as
+  // the match rules ask; the copy kept ready from the match's start asks for none.
   Report("  of them on the frame of a goal (per goal)", median(played, &MatchRun::allocsPerGoal), "");
   Report("  per frame on every other frame", median(played, &MatchRun::allocsPerPlainFrame), "");
 }

@@ -39,6 +39,8 @@ void Ball::OnFirstFrame() {
   x = 0;
   SpriteRenderer* r = BallSprite.get();
   if (r && x >= 0 && static_cast<std::size_t>(x) < Sprites.size()) r->sprite = Sprites[static_cast<std::size_t>(x)];
+  // The celebration is built now, before play, so that a goal asks for no memory.
+  if (!goalCelebration.empty() && engine().readyCopies(goalCelebration.name) == 0) engine().KeepReady(goalCelebration);
 }
 
 void Ball::SetPlayerReach(bool on) {

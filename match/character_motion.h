@@ -26,6 +26,7 @@ class SpriteRenderer;
 
 class CharacterMotion : public Component {
   KICK_COMPONENT(CharacterMotion);
+  static constexpr bool kDrawingOnly = true;
 
  public:
   /// The way the character plays, which it faces when standing: 1 right, -1 left.

@@ -12,6 +12,8 @@ namespace kick {
 class SelfDestruct : public Component {
  public:
   KICK_COMPONENT(SelfDestruct);
+  // Everything besides the fields is set up in OnFirstFrame.
+  static constexpr bool kReusable = true;
 
   /// Seconds of game time until the object removes itself.
   float lifetime = 1.5f;

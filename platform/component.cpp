@@ -44,7 +44,7 @@ void Component::StartRoutine(Routine r) {
     engine().Notify(Engine::Change::RoutineStarted);
     // Room for the few a component runs at once, so starting one mid-match
     // (the final whistle beside the clock) does not grow the list.
-    routines_.reserve(4);
+    routines_.reserve(kRoutineRoom);
   }
   routines_.push_back(std::move(r));
   // Run the first stretch now, as a call would. The vector may grow while it

@@ -15,6 +15,7 @@
 ///  - OnFrame: every frame while active and on, also while the time scale is 0.
 /// Removal is deferred to the end of the frame; a component pending removal gets
 /// no further hooks. Routines started by a component die with it.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,14 @@ struct ComponentHooks {
   bool step = true;
   bool triggerEnter = true;
   bool triggerExit = true;
+  /// The class sets up all it keeps besides its fields in OnCreate and
+  /// OnFirstFrame (it says so with `static constexpr bool kReusable = true`), so
+  /// a removed copy of a template made only of such classes can be handed out
+  /// again with its fields put back.
+  bool reusable = false;
+  /// The class only sets what is drawn (`static constexpr bool kDrawingOnly =
+  /// true`): its frame and step hooks are left out while nobody watches.
+  bool drawingOnly = false;
 };
 
 class Component;
@@ -84,6 +93,10 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual void Detach() {}
   /// Called when its object's effective activity changes.
   virtual void OnActivityChanged() {}
+  /// A reusable class (see ComponentHooks::reusable) puts back here what it
+  /// keeps besides its fields, when the engine hands a kept copy out again;
+  /// its fields are back already, OnCreate follows.
+  virtual void Renew() {}
 
   /// The class name used in scene data ("GameController", "Text", ...).
   const std::string& typeName() const { return typeName_; }
@@ -99,6 +112,9 @@ class Component : public std::enable_shared_from_this<Component> {
   /// Starts a routine owned by this component; it runs now up to its first wait.
   void StartRoutine(Routine r);
   std::size_t routineCount() const { return routines_.size(); }
+  /// Routines a component runs at once, at most, as a rule: the room the engine
+  /// gives each one when it joins a scene, so starting one in play asks for none.
+  static constexpr std::size_t kRoutineRoom = 4;
 
   /// Makes a component of class T that knows which hooks its class has.
   template <class T, class... A>
@@ -108,6 +124,8 @@ class Component : public std::enable_shared_from_this<Component> {
     return c;
   }
   const ComponentHooks& hooks() const { return hooks_; }
+  /// Counts the times the engine handed this component out again in a new copy.
+  std::uint32_t incarnation() const { return incarnation_; }
 
   template <class T>
   Ref<T> ref() {
@@ -128,6 +146,7 @@ class Component : public std::enable_shared_from_this<Component> {
   bool firstFrameDone_ = false;
   ComponentHooks hooks_;
   std::vector<Routine> routines_;
+  std::uint32_t incarnation_ = 0;
 };
 
 /// The hooks class T overrides, found from its type alone, the same on every
@@ -146,6 +165,8 @@ constexpr ComponentHooks HooksOf() {
     h.triggerEnter = !std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)>;
   if constexpr (requires { &T::OnTriggerExit; })
     h.triggerExit = !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>;
+  if constexpr (requires { T::kReusable; }) h.reusable = T::kReusable;
+  if constexpr (requires { T::kDrawingOnly; }) h.drawingOnly = T::kDrawingOnly;
   return h;
 }
 

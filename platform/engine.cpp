@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/copy_record.h"
 #include "platform/engine_components.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/scene_file.h"
 
 namespace kick {
+
+namespace {
+// Routines alive at once in one size class, and objects removed in one frame,
+// that a scene in play is expected to stay within (more only ask for memory).
+constexpr std::size_t kRoutineFramesReady = 16;
+constexpr std::size_t kRemovalRoom = 32;
+}  // namespace
 
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
@@ -43,6 +51,12 @@ void Engine::Notify(Change what) {
   }
 }
 
+void Engine::SetWatched(bool on) {
+  if (watched_ == on) return;
+  watched_ = on;
+  hookListsDirty_ = true;
+}
+
 Engine::HookListSizes Engine::hookListSizes() {
   RefreshHookLists();
   return {frameList_.size(), stepList_.size(), allList_.size()};
@@ -63,6 +77,7 @@ Engine::~Engine() {
   for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
     for (auto c = (*it)->components_.rbegin(); c != (*it)->components_.rend(); ++c) (*c)->Detach();
   objects_.clear();
+  DropKeptCopies();
 }
 
 // --- scene system -----------------------------------------------------------
@@ -141,6 +156,7 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
 }
 
 GameObject* Engine::Instantiate(const ObjectTemplate& t, Vec3 position) {
+  if (GameObject* kept = TakeKeptCopy(t.name, position)) return kept;
   std::string error;
   auto tree = loader_->BuildTemplate(t.name, &error);
   if (!tree) {
@@ -150,18 +166,34 @@ GameObject* Engine::Instantiate(const ObjectTemplate& t, Vec3 position) {
   GameObject* root = tree->front().get();
   root->local_ = position;
   root->localRot_ = 0;
+  RecordCopy(t.name, *tree);
   Commit(std::move(*tree));
   return root;
 }
 
 void Engine::Commit(std::vector<std::shared_ptr<GameObject>> tree) {
   const std::size_t first = objects_.size();
+  for (auto& o : tree) objects_.push_back(std::move(o));
+  CommitFrom(first);
+}
+
+void Engine::CommitFrom(std::size_t first) {
   hookListsDirty_ = true;
   ++liveChanges_;
   firstFrameScan_ = true;
-  for (auto& o : tree) {
-    o->committed_ = true;
-    objects_.push_back(std::move(o));
+  // What a frame in play may need from here on is asked for now: routine
+  // frames, and room for the removal sweep's lists.
+  Routine::promise_type::KeepFramesReady(kRoutineFramesReady);
+  const std::size_t room = objects_.size() + kRemovalRoom;
+  if (objects_.capacity() < objects_.size() + 1) objects_.reserve(room);
+  if (removeScratch_.capacity() < objects_.size() + 1) removeScratch_.reserve(room);
+  doomedScratch_.reserve(kRemovalRoom);
+  removeStack_.reserve(kRemovalRoom);
+  for (std::size_t i = first; i < objects_.size(); ++i) {
+    objects_[i]->committed_ = true;
+    // Room for a routine or two now, so that starting one in play asks for none.
+    for (auto& c : objects_[i]->components_)
+      if (c->routines_.capacity() == 0) c->routines_.reserve(Component::kRoutineRoom);
   }
   const std::size_t last = objects_.size();
   // Engine state first (bodies before the colliders of their children), so that a
@@ -181,7 +213,9 @@ void Engine::Commit(std::vector<std::shared_ptr<GameObject>> tree) {
 }
 
 void Engine::Remove(GameObject& obj) {
-  std::vector<GameObject*> stack{&obj};
+  std::vector<GameObject*>& stack = removeStack_;
+  stack.clear();
+  stack.push_back(&obj);
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
@@ -202,11 +236,12 @@ void Engine::DontDestroyOnLoad(GameObject& obj) {
 void Engine::DestroyAllExceptSurvivors() {
   for (auto& o : objects_)
     if (!o->survivesLoads()) o->pendingRemoval_ = true;
-  RunRemovals();
+  RunRemovals(false);
+  DropKeptCopies();
   physics_->ClearEvents();
 }
 
-void Engine::RunRemovals() {
+void Engine::RunRemovals(bool keepCopies) {
   removalsPending_ = false;
   hookListsDirty_ = true;
   ++liveChanges_;
@@ -218,11 +253,35 @@ void Engine::RunRemovals() {
     if (!o.pendingRemoval_) continue;
     for (auto c = o.components_.rbegin(); c != o.components_.rend(); ++c) (*c)->Detach();
   }
-  std::vector<std::shared_ptr<GameObject>> doomed;
-  std::vector<std::shared_ptr<GameObject>> kept;
+  // A copy kept for reuse leaves the scene like the others, but its objects go
+  // into its record instead of being destroyed. Not while a hook may still be
+  // running on it: it could come back before that hook returns.
+  if (keepCopies && passDepth_ == 0)
+    for (auto& o : objects_)
+      if (o->pendingRemoval_ && o->copyRecord_ && AsMade(*o))
+        for (auto& n : o->copyRecord_->nodes) n.object->committed_ = false;
+  // The scratch vectors are swapped out while in use, in case a destructor
+  // below removes something in turn.
+  std::vector<std::shared_ptr<GameObject>> doomed, kept;
+  doomed.swap(doomedScratch_);
+  kept.swap(removeScratch_);
+  kept.clear();
   kept.reserve(objects_.size());
-  for (auto& o : objects_) (o->pendingRemoval_ ? doomed : kept).push_back(o);
-  objects_ = std::move(kept);
+  for (auto& o : objects_) {
+    if (!o->pendingRemoval_) {
+      kept.push_back(o);
+    } else if (!o->committed_) {
+      GameObject* root = o.get();
+      while (root->parent_) root = root->parent_;
+      root->copyRecord_->kept.push_back(o);
+      if (root == o.get()) KeepCopy(*root);
+    } else {
+      doomed.push_back(o);
+    }
+  }
+  objects_.swap(kept);
+  kept.clear();
+  removeScratch_.swap(kept);
   for (auto& o : doomed) {
     if (o->parent_ && !o->parent_->pendingRemoval_) {
       auto& sib = o->parent_->children_;
@@ -234,12 +293,15 @@ void Engine::RunRemovals() {
   if (passDepth_ > 0) {
     // A hook of one of these may still be running: it goes when the hook returns.
     graveyard_.insert(graveyard_.end(), doomed.begin(), doomed.end());
+    doomed.clear();
+    doomedScratch_.swap(doomed);
     return;
   }
   // Components (and the routines they own) go before their objects, so that a
   // component's destructor never sees a half-destroyed object.
   for (auto& o : doomed) o->components_.clear();
   doomed.clear();
+  doomedScratch_.swap(doomed);
 }
 
 void Engine::ReleaseGraveyard() {
@@ -286,11 +348,17 @@ void Engine::RefreshHookLists() {
     GameObject* obj = objects_[i].get();
     for (auto& comp : obj->components_) {
       const HookEntry e{obj, comp.get(), i};
-      if (comp->hooks_.frame) frameList_.push_back(e);
-      if (comp->hooks_.step) stepList_.push_back(e);
+      const bool skipped = !watched_ && comp->hooks_.drawingOnly;
+      if (comp->hooks_.frame && !skipped) frameList_.push_back(e);
+      if (comp->hooks_.step && !skipped) stepList_.push_back(e);
       allList_.push_back(e);
     }
   }
+  // Room for a few more, so that a copy placed in play (a goal's celebration)
+  // does not grow the lists.
+  for (auto* list : {&frameList_, &stepList_, &allList_})
+    if (list->capacity() < list->size() + kRemovalRoom / 4) list->reserve(list->size() + kRemovalRoom);
+  if (routineList_.capacity() < allList_.size() + kRemovalRoom / 4) routineList_.reserve(allList_.size() + kRemovalRoom);
 }
 
 // Visits the live components of `list` as the full walk would: an object's

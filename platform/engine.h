@@ -69,11 +69,29 @@ class Engine {
   GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
   /// Copies a template of the current scene at a world position. The copy's
   /// creation hooks run before this returns. Nullptr if there is no such template.
+  /// A removed copy made only of reusable classes (ComponentHooks::reusable) is
+  /// kept, and comes back as the next copy with its template's values: what a
+  /// `Ref` to the removed one names stays removed.
   GameObject* Instantiate(const ObjectTemplate& t, Vec3 position);
+  /// Builds a copy of the template and keeps it aside, so that the first
+  /// Instantiate of it asks for no memory either (a goal's celebration in a
+  /// match that has started). False if there is no such template or its copies
+  /// cannot be kept.
+  bool KeepReady(const ObjectTemplate& t);
+  /// How many copies of that template wait to be handed out (kept ready, or
+  /// removed and kept).
+  std::size_t readyCopies(std::string_view templateName) const;
   /// Removes the object and its children at the end of the current frame.
   void Remove(GameObject& obj);
   /// Keeps the object (with its children) through scene loads.
   void DontDestroyOnLoad(GameObject& obj);
+
+  /// Whether anyone sees the scene drawn (on by default). A match played with
+  /// nothing drawn (self-play, the benchmarks) turns it off: the frame and step
+  /// hooks of classes that only set what is drawn are then skipped. Nothing
+  /// such a class does reaches the play, so the match is the same frame for frame.
+  void SetWatched(bool on);
+  bool watched() const { return watched_; }
 
   void Quit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
@@ -178,11 +196,26 @@ class Engine {
   void RunFrameHooks();
   void RunRoutines();
   void RunRoutinesFrom(std::size_t from, std::size_t count);
-  void RunRemovals();
+  /// `keepCopies` false (a scene going away) destroys every removed copy.
+  void RunRemovals(bool keepCopies = true);
   void DestroyObject(const std::shared_ptr<GameObject>& obj);
   void DestroyAllExceptSurvivors();
   /// Adds a fully built object tree to the scene (used by the loader).
   void Commit(std::vector<std::shared_ptr<GameObject>> tree);
+  /// Attaches and creates the objects from objects_[first] on, just added.
+  void CommitFrom(std::size_t first);
+
+  // Kept copies (engine_copies.cpp).
+  /// Records a freshly built copy if every class in it allows reuse.
+  void RecordCopy(const std::string& templateName, const std::vector<std::shared_ptr<GameObject>>& tree);
+  /// A removed copy still as it was made: same objects, parents, children and
+  /// components, a root of its own.
+  bool AsMade(const GameObject& root) const;
+  /// Sets a removed copy aside (its engine state is torn down already).
+  void KeepCopy(GameObject& root);
+  /// Puts a kept copy of the template back as a new one in the scene, or nullptr.
+  GameObject* TakeKeptCopy(std::string_view templateName, Vec3 position);
+  void DropKeptCopies();
   template <class F>
   void ForEachLiveComponent(F&& f, std::size_t from = 0, std::size_t count = static_cast<std::size_t>(-1));
   void LogHookError(const Component* c, const char* what, const char* error);
@@ -218,6 +251,7 @@ class Engine {
   bool loadPending_ = false;
   bool removalsPending_ = false;
   bool quit_ = false;
+  bool watched_ = true;
   double stepAccumulator_ = 0;
 
   std::vector<HookEntry> frameList_, stepList_, allList_;
@@ -237,6 +271,11 @@ class Engine {
   /// wait here until that hook has returned.
   int passDepth_ = 0;
   std::vector<std::shared_ptr<GameObject>> graveyard_;
+  /// The roots of removed copies waiting to be handed out again, by template.
+  std::vector<std::pair<std::string, std::vector<GameObject*>>> keptCopies_;
+  /// Storage a removal reuses, so removing asks for no memory once it has room.
+  std::vector<GameObject*> removeStack_;
+  std::vector<std::shared_ptr<GameObject>> removeScratch_, doomedScratch_;
 };
 
 }  // namespace kick

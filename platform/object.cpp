@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/copy_record.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 

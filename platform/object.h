@@ -18,6 +18,7 @@ namespace kick {
 
 class Engine;
 class Body;
+struct CopyRecord;
 
 /// Where a UI element sits on screen, in the 1920x1080 logical pixels of the
 /// canvas. `anchor` is a point of the parent's rectangle (0,0 bottom left .. 1,1
@@ -119,6 +120,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   Engine& engine() const { return *engine_; }
   bool pendingRemoval() const { return pendingRemoval_; }
+  /// Counts the times the engine handed this object out again as a new copy.
+  std::uint32_t incarnation() const { return incarnation_; }
   bool survivesLoads() const;
   Ref<GameObject> ref() { return shared_from_this(); }
 
@@ -149,6 +152,10 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::optional<UiLayout> ui_;
   std::vector<std::shared_ptr<Component>> components_;
   Body* body_ = nullptr;
+  std::uint32_t incarnation_ = 0;
+  /// On the root of a template's copy whose classes allow it: what the copy was
+  /// made as, so the engine can keep it when it is removed and hand it out again.
+  std::unique_ptr<CopyRecord> copyRecord_;
 };
 
 }  // namespace kick

@@ -71,6 +71,20 @@ void* Routine::promise_type::operator new(std::size_t size) {
   return ::operator new(kSmallest << c);
 }
 
+void Routine::promise_type::KeepFramesReady(std::size_t count) {
+  if (!kRecycleFrames || t_frames.closed) return;
+  t_reaper.armed = true;
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    std::size_t have = 0;
+    for (FreeFrame* f = t_frames.free[c]; f && have < count; f = f->next) ++have;
+    for (; have < count; ++have) {
+      auto* f = static_cast<FreeFrame*>(::operator new(kSmallest << c));
+      f->next = t_frames.free[c];
+      t_frames.free[c] = f;
+    }
+  }
+}
+
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
   const std::size_t c = ClassOf(size);
   if (!kRecycleFrames || c == kClasses || t_frames.closed) return ::operator delete(frame);

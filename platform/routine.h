@@ -42,6 +42,9 @@ class Routine {
     // running match allocates nothing once it has started.
     static void* operator new(std::size_t size);
     static void operator delete(void* frame, std::size_t size) noexcept;
+    /// Puts frames aside on this thread until each size class has `count`
+    /// waiting, so that the routines a scene starts in play ask for no memory.
+    static void KeepFramesReady(std::size_t count);
   };
   using Handle = std::coroutine_handle<promise_type>;
 

@@ -36,7 +36,16 @@ struct HandlerBinding {
 class SpriteRenderer : public Component {
  public:
   KICK_COMPONENT(SpriteRenderer);
+  static constexpr bool kReusable = true;
   void VisitFields(FieldVisitor& v) override;
+  /// Also keeps room for a longer picture path, so that showing another
+  /// picture on a kept copy (a banner swapped in) asks for no memory.
+  void Renew() override {
+    offset = {0, 0};
+    turn = 0;
+    if (sprite.path.capacity() < kPathRoom) sprite.path.reserve(kPathRoom);
+  }
+  static constexpr std::size_t kPathRoom = 63;
   Sprite sprite;
   Vec2 size{1, 1};
   /// Higher orders are drawn over lower ones; equal orders keep scene order.

@@ -38,6 +38,19 @@ class DerivedFramePart : public FramePart {
   void OnTriggerExit(GameObject&) override {}
 };
 
+// Only sets what is drawn.
+class DrawnPart : public Component {
+  KICK_COMPONENT(DrawnPart);
+
+ public:
+  static constexpr bool kDrawingOnly = true;
+  int frames = 0, steps = 0, firsts = 0;
+  void OnFirstFrame() override { ++firsts; }
+  void OnFrame() override { ++frames; }
+  void OnPhysicsStep() override { ++steps; }
+};
+static_assert(HooksOf<DrawnPart>().drawingOnly && !HooksOf<FramePart>().drawingOnly);
+
 constexpr bool Same(ComponentHooks h, bool frame, bool step, bool enter, bool exit) {
   return h.frame == frame && h.step == step && h.triggerEnter == enter && h.triggerExit == exit;
 }
@@ -84,6 +97,31 @@ TEST(HookLists, EachPassListsOnlyTheComponentsWithItsHook) {
   // A component added to the running scene joins the lists.
   f.engine->CreateObject("c").AddComponent<FramePart>();
   EXPECT_EQ(f.engine->hookListSizes().frame, 3u);
+}
+
+TEST(HookLists, WhileNobodyWatchesWhatOnlySetsTheDrawingIsLeftOut) {
+  SceneFixture f;
+  Engine& e = *f.engine;
+  auto& o = e.CreateObject("o");
+  auto& drawn = o.AddComponent<DrawnPart>();
+  auto& plain = o.AddComponent<FramePart>();
+  EXPECT_TRUE(e.watched());
+  RunFrames(e, 2);
+  EXPECT_EQ(drawn.frames, 2);
+  EXPECT_GT(drawn.steps, 0);
+
+  e.SetWatched(false);
+  const int steps = drawn.steps;
+  RunFrames(e, 3);
+  EXPECT_EQ(drawn.frames, 2);
+  EXPECT_EQ(drawn.steps, steps);
+  EXPECT_EQ(plain.frames, 5) << "the rest of the scene goes on";
+  EXPECT_EQ(e.hookListSizes().frame, 1u);
+
+  e.SetWatched(true);
+  RunFrames(e, 1);
+  EXPECT_EQ(drawn.frames, 3);
+  EXPECT_EQ(drawn.firsts, 1);
 }
 
 }  // namespace

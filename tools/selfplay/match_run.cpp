@@ -103,6 +103,8 @@ MatchReport PlayMatch(const MatchConfig& config, std::uint64_t seed) {
   ec.echoLog = false;  // preferences stay in memory: a run never touches a player's store
   Engine e(ec);
   RegisterGameComponents(e.registry());
+  // Nothing is drawn unless a moment's picture is asked for.
+  e.SetWatched(static_cast<bool>(config.onMoment));
   if (!e.LoadSceneNow(config.scene))
     throw std::runtime_error(e.log().lines().empty() ? "the scene did not load" : e.log().lines().back());
   const float dt = 1.0f / static_cast<float>(config.fps);
