@@ -112,9 +112,10 @@ int Run(const kick::Options& opt) {
     kick::ScriptRunner runner(engine, *backend, *input, {opt.fps, opt.screenshotDir}, std::cout, std::cerr);
     return runner.RunFile(opt.script);
   }
-  kick::GameLoop loop(engine, *backend, {opt.frames, opt.seconds}, pacing);
+  kick::GameLoop loop(engine, *backend, {opt.frames, opt.seconds, opt.printCpuFrom}, pacing);
   loop.Run();
   if (opt.printFrames) std::printf("frames: %ld in %.3f s\n", loop.frames(), loop.seconds());
+  if (opt.printCpuFrom) std::printf("cpu: %.4f s in %.4f s\n", loop.cpuSeconds(), loop.cpuWallSeconds());
   if (!opt.screenshotDir.empty()) {
     // A run given a screenshot folder leaves its last frame there.
     std::string error;

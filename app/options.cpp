@@ -54,6 +54,9 @@ const char* UsageText() {
          "  --print-frames        when the game ends, print \"frames: N in S s\" (N frames drawn\n"
          "                        over S seconds of frame time); with --frames 1 the game exits\n"
          "                        right after its first frame is presented\n"
+         "  --print-cpu-from S    when the game ends, print \"cpu: C s in W s\": the CPU seconds of\n"
+         "                        every thread from S seconds of frame time on, over the real\n"
+         "                        seconds they took\n"
          "  --help                this text\n"
          "\n"
          "controls in a match (the keys and pad buttons press the on-screen buttons):\n"
@@ -119,6 +122,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       long n = 0;
       if (!ParseNumber(*v, n) || n < 0) return bad(*v);
       o.frames = n;
+    } else if (a == "--print-cpu-from") {
+      auto* v = value("a number");
+      if (!v) return std::nullopt;
+      double s = 0;
+      if (!ParseNumber(*v, s) || s < 0) return bad(*v);
+      o.printCpuFrom = s;
     } else if (a == "--seconds") {
       auto* v = value("a number");
       if (!v) return std::nullopt;

@@ -24,6 +24,10 @@ struct Options {
   bool vsync = true;
   /// Prints the frames drawn and the seconds they covered when the loop ends.
   bool printFrames = false;
+  /// Prints the CPU seconds the process took from S seconds of frame time to
+  /// the end of the loop, over the real seconds that took (the steady cost of a
+  /// screen, without start-up and exit).
+  std::optional<double> printCpuFrom;
   /// Window size in pixels; headless runs draw 1920x1080 unless --window is given,
   /// so scripts can look at the game on any screen shape.
   int width = 1280, height = 720;

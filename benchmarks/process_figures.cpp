@@ -230,16 +230,30 @@ void Soak(const Paths& p) {
          Median(all) <= 1.3 * Median(bare));
 }
 
+/// CPU seconds a second, as a run printed them ("cpu: C s in W s"), or -1.
+double PrintedCpuRate(const Run& r) {
+  const std::size_t at = r.out.rfind("cpu: ");
+  double cpu = 0, wall = 0;
+  if (!r.ok || at == std::string::npos || std::sscanf(r.out.c_str() + at, "cpu: %lf s in %lf s", &cpu, &wall) != 2 ||
+      !(wall > 0))
+    return -1;
+  return cpu / wall;
+}
+
 /// The CPU a scene costs a second in the window once it is under way: the
-/// difference between a run of `from` and one of `to` seconds, over the
-/// difference in their lengths, so start-up and exit cancel out.
+/// game counts its own CPU time (every thread's) from `from` seconds to the
+/// end of its loop, so start-up and exit stay out of it. Measured inside the
+/// process, a screen that costs next to nothing reads as that, not as the
+/// noise of two whole runs' start-ups.
 double SceneCpu(const Paths& p, const char* scene, double from, double to, const RendererCase& rc) {
   std::vector<double> rates;
   for (int i = 0; i < 3; ++i) {
-    const Run a = Spawn(Game(p, {"--scene", scene, "--seconds", std::to_string(from)}), p.scratch, rc.env);
-    const Run b = Spawn(Game(p, {"--scene", scene, "--seconds", std::to_string(to)}), p.scratch, rc.env);
-    if (!a.ok || !b.ok || !(b.wall > a.wall)) return -1;
-    rates.push_back((b.cpu - a.cpu) / (b.wall - a.wall));
+    const Run r = Spawn(Game(p, {"--scene", scene, "--seconds", std::to_string(to), "--print-cpu-from",
+                                 std::to_string(from)}),
+                        p.scratch, rc.env);
+    const double rate = PrintedCpuRate(r);
+    if (rate < 0) return -1;
+    rates.push_back(rate);
   }
   return Median(rates);
 }
@@ -248,9 +262,9 @@ double SceneCpu(const Paths& p, const char* scene, double from, double to, const
 double BareCpu(const Paths& p) {
   std::vector<double> rates;
   for (int i = 0; i < 3; ++i) {
-    const Run a = Spawn({p.bare, "--frames", "30"}, p.scratch), b = Spawn({p.bare, "--frames", "390"}, p.scratch);
-    if (!a.ok || !b.ok || !(b.wall > a.wall)) return -1;
-    rates.push_back((b.cpu - a.cpu) / (b.wall - a.wall));
+    const double rate = PrintedCpuRate(Spawn({p.bare, "--frames", "390", "--print-cpu-from", "0.5"}, p.scratch));
+    if (rate < 0) return -1;
+    rates.push_back(rate);
   }
   return Median(rates);
 }

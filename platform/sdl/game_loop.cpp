@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 #include "platform/backend.h"
 #include "platform/engine.h"
@@ -24,6 +29,17 @@ double FramePacer::WaitAfterFrame(double now) {
   return wait;
 }
 
+double ProcessCpuSeconds() {
+#if !defined(_WIN32)
+  rusage u{};
+  if (getrusage(RUSAGE_SELF, &u) == 0) {
+    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+  }
+#endif
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
 bool GameLoop::LimitReached() const {
   if (limits_.frames && frames_ >= *limits_.frames) return true;
   // Frame times are floats; a small margin keeps 60 frames of 1/60 s at one second.
@@ -33,7 +49,19 @@ bool GameLoop::LimitReached() const {
 void GameLoop::Run() {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
+  std::optional<Clock::time_point> cpuStart;
+  double cpuAtStart = 0;
+  auto countCpu = [&] {
+    if (cpuStart) {
+      cpuSeconds_ = ProcessCpuSeconds() - cpuAtStart;
+      cpuWall_ = std::chrono::duration<double>(Clock::now() - *cpuStart).count();
+    }
+  };
   while (!engine_.quitRequested() && !LimitReached()) {
+    if (limits_.cpuFrom && !cpuStart && seconds_ + 1e-6 >= *limits_.cpuFrom) {
+      cpuStart = Clock::now();
+      cpuAtStart = ProcessCpuSeconds();
+    }
     if (!backend_.PollEvents(engine_)) break;
     const float dt = backend_.NextFrameSeconds();
     engine_.Frame(dt);
@@ -45,6 +73,7 @@ void GameLoop::Run() {
     if (const double wait = pacer_.WaitAfterFrame(now); wait > 0)
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
   }
+  countCpu();
 }
 
 }  // namespace kick

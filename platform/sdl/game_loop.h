@@ -12,7 +12,12 @@ struct LoopLimits {
   std::optional<long> frames;
   /// Seconds of frame time (simulated when headless, real when windowed).
   std::optional<double> seconds;
+  /// Seconds of frame time from which the loop counts the process's CPU time.
+  std::optional<double> cpuFrom;
 };
+
+/// CPU seconds this process has taken so far, every thread's.
+double ProcessCpuSeconds();
 
 /// How the display takes frames. A period of 0 means frames are not shown on
 /// a display (headless) and the loop runs as fast as it can.
@@ -54,6 +59,10 @@ class GameLoop {
   void Run();
   long frames() const { return frames_; }
   double seconds() const { return seconds_; }
+  /// From LoopLimits::cpuFrom to the end of the loop: CPU and real seconds
+  /// (both 0 when the loop ended before it).
+  double cpuSeconds() const { return cpuSeconds_; }
+  double cpuWallSeconds() const { return cpuWall_; }
 
  private:
   bool LimitReached() const;
@@ -64,6 +73,7 @@ class GameLoop {
   FramePacer pacer_;
   long frames_ = 0;
   double seconds_ = 0;
+  double cpuSeconds_ = 0, cpuWall_ = 0;
 };
 
 }  // namespace kick

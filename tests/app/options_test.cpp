@@ -29,7 +29,7 @@ TEST(Options, EveryOptionLandsInItsField) {
   const auto o = ParseOptions({"--headless", "--fps", "30", "--frames", "100", "--seconds", "2.5", "--scene",
                                "Team Selection", "--prefs", "p.json", "--assets", "a", "--script", "s.script",
                                "--screenshot-dir", "shots", "--seed", "7", "--fullscreen", "--window", "2340x1080",
-                               "--no-vsync", "--print-frames"},
+                               "--no-vsync", "--print-frames", "--print-cpu-from", "6.5"},
                               &error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -48,6 +48,7 @@ TEST(Options, EveryOptionLandsInItsField) {
   EXPECT_TRUE(o->windowGiven);
   EXPECT_FALSE(o->vsync);
   EXPECT_TRUE(o->printFrames);
+  EXPECT_DOUBLE_EQ(*o->printCpuFrom, 6.5);
 }
 
 TEST(Options, BadCommandLinesAreRefusedWithAReason) {
@@ -66,6 +67,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
       {{"--window", "100000x100"}, "--window"},
       {{"--window", "10x10"}, "--window"},
       {{"--seed", "-3"}, "--seed"},
+      {{"--print-cpu-from", "-1"}, "--print-cpu-from"},
       {{"--scene"}, "--scene"},
       {{"--script", ""}, "--script"},
       {{"--turbo"}, "--turbo"},
@@ -83,7 +85,7 @@ TEST(Options, TheHelpNamesEveryOptionAndTheWindowKeys) {
   const std::vector<std::vector<std::string>> options = {
       {"--headless"}, {"--fps", "30"}, {"--frames", "1"}, {"--seconds", "1"}, {"--scene", "Game"},
       {"--script", "s"}, {"--screenshot-dir", "d"}, {"--prefs", "p"}, {"--assets", "a"}, {"--seed", "1"},
-      {"--fullscreen"}, {"--window", "640x480"}, {"--no-vsync"}, {"--print-frames"}, {"--help"},
+      {"--fullscreen"}, {"--window", "640x480"}, {"--no-vsync"}, {"--print-frames"}, {"--print-cpu-from", "2"}, {"--help"},
   };
   for (const auto& args : options) {
     std::string error;
