@@ -5,7 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <system_error>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+#include <sys/mman.h>
+#define KICKABOUT_PROC_MAPS 1
+#endif
 
 namespace kick {
 
@@ -51,7 +59,106 @@ bool EnvTrue(const char* name) {
   return s == "1" || s == "true" || s == "yes" || s == "y";
 }
 
+std::string ReadProcFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// A maps line's address range, permissions and path ("" for none).
+bool ParseMapsLine(std::string_view line, MappedRange* range, std::string* perms, std::string* path) {
+  std::istringstream in{std::string(line)};
+  std::string addresses, offset, device, inode;
+  if (!(in >> addresses >> *perms >> offset >> device >> inode)) return false;
+  const std::size_t dash = addresses.find('-');
+  if (dash == std::string::npos) return false;
+  std::uintptr_t start = 0, end = 0;
+  try {
+    start = static_cast<std::uintptr_t>(std::stoull(addresses.substr(0, dash), nullptr, 16));
+    end = static_cast<std::uintptr_t>(std::stoull(addresses.substr(dash + 1), nullptr, 16));
+  } catch (...) {
+    return false;
+  }
+  if (end <= start) return false;
+  *range = {start, end - start};
+  std::getline(in >> std::ws, *path);
+  return true;
+}
+
+/// Whether a line of smaps starts a mapping (its address range) rather than
+/// giving one of its figures ("Rss:    12 kB").
+bool StartsMapping(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  const std::size_t space = line.find(' ');
+  return space != std::string_view::npos && (colon == std::string_view::npos || colon > space);
+}
+
+/// The GL driver a probe loaded stays mapped for good (libLLVM and Mesa's
+/// drivers are never unloaded), and every page of it the probe touched
+/// counts as this process's memory for the rest of the session: with
+/// llvmpipe, tens of megabytes of code the software renderer never runs.
+/// Those pages are the files' own, so they are given back; a page used
+/// again (at exit, say) is read back in.
+void GiveBackLibrariesLoadedSince(const std::set<std::string>& before) {
+#ifdef KICKABOUT_PROC_MAPS
+  for (const MappedRange& r : UnmodifiedMappingsOfFilesNotIn(ReadProcFile("/proc/self/smaps"), before))
+    madvise(reinterpret_cast<void*>(r.start), r.length, MADV_DONTNEED);
+#else
+  (void)before;
+#endif
+}
+
 }  // namespace
+
+std::set<std::string> MappedFiles() {
+  std::set<std::string> files;
+#ifdef KICKABOUT_PROC_MAPS
+  std::istringstream in(ReadProcFile("/proc/self/maps"));
+  MappedRange range;
+  std::string line, perms, path;
+  while (std::getline(in, line))
+    if (ParseMapsLine(line, &range, &perms, &path) && !path.empty() && path[0] == '/') files.insert(path);
+#endif
+  return files;
+}
+
+std::vector<MappedRange> UnmodifiedMappingsOfFilesNotIn(std::string_view smaps, const std::set<std::string>& before) {
+  std::vector<MappedRange> out;
+  bool candidate = false, modified = false;
+  MappedRange current;
+  auto finish = [&] {
+    if (candidate && !modified) out.push_back(current);
+    candidate = false;
+  };
+  while (!smaps.empty()) {
+    const std::size_t end = std::min(smaps.find('\n'), smaps.size());
+    const std::string_view line = smaps.substr(0, end);
+    smaps.remove_prefix(std::min(end + 1, smaps.size()));
+    if (StartsMapping(line)) {
+      finish();
+      std::string perms, path;
+      if (!ParseMapsLine(line, &current, &perms, &path)) continue;
+      // Only a file's own mapping (not the heap, a stack or a deleted file)
+      // can be read back, and only an unwritable one cannot change meanwhile.
+      candidate = !path.empty() && path[0] == '/' && path.find(" (deleted)") == std::string::npos &&
+                  perms.size() >= 4 && perms[1] != 'w' && perms[3] == 'p' && before.count(path) == 0;
+      modified = false;
+      continue;
+    }
+    // Any page of the mapping's own (copied on write, or swapped out) would
+    // be lost. A file's page not yet written back counts as dirty but lives
+    // on in the page cache, so dirtiness alone is no reason to keep it.
+    for (const char* field : {"Anonymous:", "Swap:"}) {
+      const std::size_t n = std::strlen(field);
+      if (line.substr(0, n) != field) continue;
+      std::string_view rest = line.substr(n);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      if (rest.substr(0, 2) != "0 ") modified = true;
+    }
+  }
+  finish();
+  return out;
+}
 
 GpuFacts ReadGpuFacts() {
   GpuFacts f;
@@ -107,6 +214,7 @@ ChosenRenderer CreateWindowRenderer(SDL_Window* window, bool vsync) {
     }
     // Whatever stopped it, the accelerated renderer below may still work.
   }
+  const std::set<std::string> mappedBefore = playerChose ? std::set<std::string>{} : MappedFiles();
   out.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsyncFlag);
   if (!out.renderer) {
     out.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
@@ -127,6 +235,7 @@ ChosenRenderer CreateWindowRenderer(SDL_Window* window, bool vsync) {
   KeepFrameOnWindowSystem();
   out.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
   if (out.renderer) {
+    GiveBackLibrariesLoadedSince(mappedBefore);
     out.line = "Renderer: software, with the frame kept (" + name + " draws on " + gl + ", which rasterises on the CPU)";
     return out;
   }

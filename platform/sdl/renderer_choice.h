@@ -6,8 +6,12 @@
 /// frame, puts down the same picture for a fraction of that.
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kick {
 
@@ -43,6 +47,22 @@ struct EarlyChoice {
 /// Decides from the facts alone only where OpenGL could not be anything but
 /// a CPU rasteriser; every other case goes to the GL string.
 EarlyChoice ChooseBeforeGl(const GpuFacts& facts);
+
+/// A range of this process's address space.
+struct MappedRange {
+  std::uintptr_t start = 0;
+  std::size_t length = 0;
+  bool operator==(const MappedRange&) const = default;
+};
+
+/// The files mapped into this process now (/proc/self/maps), by path.
+std::set<std::string> MappedFiles();
+
+/// From the text of /proc/self/smaps: the mappings of files not in `before`
+/// that are not writable and hold no page of their own (every resident page
+/// is the file's, unmodified), so dropping them loses nothing: a page used
+/// again is read back from the file.
+std::vector<MappedRange> UnmodifiedMappingsOfFilesNotIn(std::string_view smaps, const std::set<std::string>& before);
 
 struct ChosenRenderer {
   SDL_Renderer* renderer = nullptr;
