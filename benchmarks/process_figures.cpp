@@ -7,6 +7,7 @@
 // of the medians. Run by ./bench under a virtual X server.
 //
 //   kickabout_process_figures --game EXE --bare EXE --journey SCRIPT --diff EXE [--rounds N]
+// KICKABOUT_PROCESS_FIGURES_ONLY=memory (or journey, or soak) runs only those.
 #include <SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
