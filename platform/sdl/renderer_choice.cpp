@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -59,10 +58,16 @@ bool EnvTrue(const char* name) {
   return s == "1" || s == "true" || s == "yes" || s == "y";
 }
 
+/// A /proc file whole (its size is not known up front); "" when unreadable.
 std::string ReadProcFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return text;
+  char chunk[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  std::fclose(f);
+  return text;
 }
 
 /// A maps line's address range, permissions and path ("" for none).
@@ -235,7 +240,7 @@ ChosenRenderer CreateWindowRenderer(SDL_Window* window, bool vsync) {
   KeepFrameOnWindowSystem();
   out.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
   if (out.renderer) {
-    GiveBackLibrariesLoadedSince(mappedBefore);
+    out.onceUnderWay = [mappedBefore] { GiveBackLibrariesLoadedSince(mappedBefore); };
     out.line = "Renderer: software, with the frame kept (" + name + " draws on " + gl + ", which rasterises on the CPU)";
     return out;
   }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ struct ChosenRenderer {
   SDL_Renderer* renderer = nullptr;
   /// What was chosen and why, one log line.
   std::string line;
+  /// Work left for once the game is under way (after its first frame), or
+  /// empty: giving back the code a GL probe loaded, which no frame needs and
+  /// the start need not wait for.
+  std::function<void()> onceUnderWay;
 };
 
 /// Makes the window's renderer: the accelerated one unless it turns out to
