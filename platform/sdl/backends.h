@@ -146,9 +146,6 @@ class WindowBackend : public Backend {
   bool vsync_ = false;
   /// Which renderer was chosen, for the log.
   std::string rendererLine_;
-  /// What the renderer's choice left for once the game is under way.
-  std::function<void()> onceUnderWay_;
-  int presents_ = 0;
   int shots_ = 0;
   bool hidden_ = false;      // the window is minimised or hidden
   bool background_ = false;  // the app is in the background (phones)

@@ -1,6 +1,7 @@
 #include "platform/sdl/renderer_choice.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <system_error>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #define KICKABOUT_PROC_MAPS 1
 #endif
 
@@ -90,14 +93,6 @@ bool ParseMapsLine(std::string_view line, MappedRange* range, std::string* perms
   return true;
 }
 
-/// Whether a line of smaps starts a mapping (its address range) rather than
-/// giving one of its figures ("Rss:    12 kB").
-bool StartsMapping(std::string_view line) {
-  const std::size_t colon = line.find(':');
-  const std::size_t space = line.find(' ');
-  return space != std::string_view::npos && (colon == std::string_view::npos || colon > space);
-}
-
 /// The GL driver a probe loaded stays mapped for good (libLLVM and Mesa's
 /// drivers are never unloaded), and every page of it the probe touched
 /// counts as this process's memory for the rest of the session: with
@@ -106,8 +101,8 @@ bool StartsMapping(std::string_view line) {
 /// again (at exit, say) is read back in.
 void GiveBackLibrariesLoadedSince(const std::set<std::string>& before) {
 #ifdef KICKABOUT_PROC_MAPS
-  for (const MappedRange& r : UnmodifiedMappingsOfFilesNotIn(ReadProcFile("/proc/self/smaps"), before))
-    madvise(reinterpret_cast<void*>(r.start), r.length, MADV_DONTNEED);
+  for (const MappedRange& r : UnwritableMappingsOfFilesNotIn(ReadProcFile("/proc/self/maps"), before))
+    if (!HoldsPagesOfItsOwn(r)) madvise(reinterpret_cast<void*>(r.start), r.length, MADV_DONTNEED);
 #else
   (void)before;
 #endif
@@ -127,42 +122,54 @@ std::set<std::string> MappedFiles() {
   return files;
 }
 
-std::vector<MappedRange> UnmodifiedMappingsOfFilesNotIn(std::string_view smaps, const std::set<std::string>& before) {
+std::vector<MappedRange> UnwritableMappingsOfFilesNotIn(std::string_view maps, const std::set<std::string>& before) {
   std::vector<MappedRange> out;
-  bool candidate = false, modified = false;
-  MappedRange current;
-  auto finish = [&] {
-    if (candidate && !modified) out.push_back(current);
-    candidate = false;
-  };
-  while (!smaps.empty()) {
-    const std::size_t end = std::min(smaps.find('\n'), smaps.size());
-    const std::string_view line = smaps.substr(0, end);
-    smaps.remove_prefix(std::min(end + 1, smaps.size()));
-    if (StartsMapping(line)) {
-      finish();
-      std::string perms, path;
-      if (!ParseMapsLine(line, &current, &perms, &path)) continue;
-      // Only a file's own mapping (not the heap, a stack or a deleted file)
-      // can be read back, and only an unwritable one cannot change meanwhile.
-      candidate = !path.empty() && path[0] == '/' && path.find(" (deleted)") == std::string::npos &&
-                  perms.size() >= 4 && perms[1] != 'w' && perms[3] == 'p' && before.count(path) == 0;
-      modified = false;
-      continue;
-    }
-    // Any page of the mapping's own (copied on write, or swapped out) would
-    // be lost. A file's page not yet written back counts as dirty but lives
-    // on in the page cache, so dirtiness alone is no reason to keep it.
-    for (const char* field : {"Anonymous:", "Swap:"}) {
-      const std::size_t n = std::strlen(field);
-      if (line.substr(0, n) != field) continue;
-      std::string_view rest = line.substr(n);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-      if (rest.substr(0, 2) != "0 ") modified = true;
-    }
+  while (!maps.empty()) {
+    const std::size_t end = std::min(maps.find('\n'), maps.size());
+    const std::string_view line = maps.substr(0, end);
+    maps.remove_prefix(std::min(end + 1, maps.size()));
+    MappedRange range;
+    std::string perms, path;
+    if (!ParseMapsLine(line, &range, &perms, &path)) continue;
+    // Only a file's own mapping (not the heap, a stack or a deleted file)
+    // can be read back, and only an unwritable one cannot change meanwhile.
+    if (!path.empty() && path[0] == '/' && path.find(" (deleted)") == std::string::npos && perms.size() >= 4 &&
+        perms[0] == 'r' && perms[1] != 'w' && perms[3] == 'p' && before.count(path) == 0)
+      out.push_back(range);
   }
-  finish();
   return out;
+}
+
+bool HoldsPagesOfItsOwn(const MappedRange& range) {
+#ifdef KICKABOUT_PROC_MAPS
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0 || range.start % static_cast<std::uintptr_t>(pageSize) != 0) return true;
+  const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  // One 64-bit word a page: bit 63 present, 62 swapped out, 61 the file's
+  // page (or shared); present and not the file's is a copy of our own.
+  constexpr std::uint64_t kPresent = 1ull << 63, kSwapped = 1ull << 62, kFilePage = 1ull << 61;
+  const std::uintptr_t pages = (range.length + static_cast<std::size_t>(pageSize) - 1) / static_cast<std::size_t>(pageSize);
+  std::uint64_t words[512];
+  bool own = false;
+  for (std::uintptr_t done = 0; done < pages && !own;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uintptr_t>(pages - done, std::size(words)));
+    const off_t at = static_cast<off_t>((range.start / static_cast<std::uintptr_t>(pageSize) + done) * sizeof words[0]);
+    const ssize_t got = pread(fd, words, n * sizeof words[0], at);
+    if (got != static_cast<ssize_t>(n * sizeof words[0])) {
+      own = true;  // unreadable: assume the worst
+      break;
+    }
+    for (std::size_t i = 0; i < n && !own; ++i)
+      own = (words[i] & kSwapped) != 0 || ((words[i] & kPresent) != 0 && (words[i] & kFilePage) == 0);
+    done += n;
+  }
+  close(fd);
+  return own;
+#else
+  (void)range;
+  return true;
+#endif
 }
 
 GpuFacts ReadGpuFacts() {
@@ -240,7 +247,7 @@ ChosenRenderer CreateWindowRenderer(SDL_Window* window, bool vsync) {
   KeepFrameOnWindowSystem();
   out.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsyncFlag);
   if (out.renderer) {
-    out.onceUnderWay = [mappedBefore] { GiveBackLibrariesLoadedSince(mappedBefore); };
+    GiveBackLibrariesLoadedSince(mappedBefore);
     out.line = "Renderer: software, with the frame kept (" + name + " draws on " + gl + ", which rasterises on the CPU)";
     return out;
   }

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,20 +58,20 @@ struct MappedRange {
 /// The files mapped into this process now (/proc/self/maps), by path.
 std::set<std::string> MappedFiles();
 
-/// From the text of /proc/self/smaps: the mappings of files not in `before`
-/// that are not writable and hold no page of their own (every resident page
-/// is the file's, unmodified), so dropping them loses nothing: a page used
-/// again is read back from the file.
-std::vector<MappedRange> UnmodifiedMappingsOfFilesNotIn(std::string_view smaps, const std::set<std::string>& before);
+/// From the text of /proc/self/maps: the private, readable, unwritable
+/// mappings of files not in `before` (not the heap, a stack or a deleted file).
+std::vector<MappedRange> UnwritableMappingsOfFilesNotIn(std::string_view maps, const std::set<std::string>& before);
+
+/// Whether any page of `range` is this process's own (a copy written once,
+/// as relocations are, or swapped out) rather than its file's, unmodified;
+/// true when that cannot be told. A range holding none loses nothing when
+/// dropped: a page used again is read back from the file.
+bool HoldsPagesOfItsOwn(const MappedRange& range);
 
 struct ChosenRenderer {
   SDL_Renderer* renderer = nullptr;
   /// What was chosen and why, one log line.
   std::string line;
-  /// Work left for once the game is under way (after its first frame), or
-  /// empty: giving back the code a GL probe loaded, which no frame needs and
-  /// the start need not wait for.
-  std::function<void()> onceUnderWay;
 };
 
 /// Makes the window's renderer: the accelerated one unless it turns out to

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "platform/engine.h"
 #include "platform/sdl/drawer.h"
@@ -80,7 +79,6 @@ std::unique_ptr<WindowBackend> WindowBackend::Open(const WindowConfig& config, s
     return nullptr;
   }
   b->rendererLine_ = std::move(chosen.line);
-  b->onceUnderWay_ = std::move(chosen.onceUnderWay);
   SDL_RendererInfo info;
   b->vsync_ = SDL_GetRendererInfo(b->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   b->input_.SetScreen(b->CurrentScreen());
@@ -330,9 +328,6 @@ void WindowBackend::Present(Engine& engine) {
   // A frame that shows just what the window shows is neither drawn nor
   // presented; the loop's pacing waits out the display period all the same.
   if (Drawer(engine).DrawChanged(engine, s)) SDL_RenderPresent(renderer_);
-  // The second frame: the first (and a start that shows just one) does not
-  // wait for it.
-  if (onceUnderWay_ && ++presents_ == 2) std::exchange(onceUnderWay_, nullptr)();
 }
 
 bool WindowBackend::Screenshot(Engine& engine, const std::filesystem::path& file, std::string* error) {

@@ -214,42 +214,33 @@ TEST(RendererChoice, SoftwareIsTakenBeforeGlOnlyWhereGlCouldNotBeAGpu) {
   }
 }
 
-TEST(RendererChoice, OnlyAnUnmodifiedReadOnlyMappingOfANewFileIsGivenBack) {
-  // A library loaded by the probe (its code, its relocated constants, its
-  // data), one loaded before, and mappings that are not a file's own.
-  const std::string smaps =
+TEST(RendererChoice, OnlyReadOnlyPrivateMappingsOfNewFilesMayBeGivenBack) {
+  // A library loaded by the probe (its code, its constants, its data), one
+  // loaded before, and mappings that are not a file's own.
+  const std::string maps =
       "7f0000000000-7f0000004000 r-xp 00000000 fe:00 11 /usr/lib/libLLVM.so\n"
-      "Size:                 16 kB\nRss:                   12 kB\nPrivate_Dirty:         0 kB\n"
-      "Anonymous:             0 kB\nSwap:                  0 kB\nVmFlags: rd ex mr mw me\n"
       "7f0000004000-7f0000006000 r--p 00004000 fe:00 11 /usr/lib/libLLVM.so\n"
-      "Rss:                    8 kB\nPrivate_Dirty:         8 kB\nAnonymous:             8 kB\n"
-      "Swap:                  0 kB\n"
       "7f0000006000-7f0000007000 rw-p 00006000 fe:00 11 /usr/lib/libLLVM.so\n"
-      "Rss:                    0 kB\nPrivate_Dirty:         0 kB\nAnonymous:             0 kB\n"
+      "7f0000007000-7f0000008000 ---p 00007000 fe:00 11 /usr/lib/libLLVM.so\n"
       "7f0000010000-7f0000012000 r-xp 00000000 fe:00 12 /usr/lib/libSDL2.so\n"
-      "Rss:                    8 kB\nAnonymous:             0 kB\n"
-      "7f0000020000-7f0000021000 r--p 00000000 fe:00 13 /usr/lib/swapped.so\n"
-      "Rss:                    0 kB\nAnonymous:             0 kB\nSwap:                  4 kB\n"
       "7f0000030000-7f0000031000 r--p 00000000 00:01 14 /memfd:x (deleted)\n"
-      "Rss:                    4 kB\nAnonymous:             0 kB\n"
       "7f0000040000-7f0000050000 rw-p 00000000 00:00 0 [heap]\n"
-      "Rss:                   64 kB\nAnonymous:            64 kB\n"
+      "7f0000050000-7f0000051000 r--p 00000000 00:00 0\n"
       "7f0000060000-7f0000061000 r--s 00000000 fe:00 15 /usr/lib/shared.cache\n"
-      "Rss:                    4 kB\nAnonymous:             0 kB\n"
-      "7f0000070000-7f0000072000 r--p 00000000 fe:00 16 /usr/share/last.dat\n"
-      "Rss:                    8 kB\nAnonymous:             0 kB\n";
-  const std::vector<MappedRange> got = UnmodifiedMappingsOfFilesNotIn(smaps, {"/usr/lib/libSDL2.so"});
-  const std::vector<MappedRange> want{{0x7f0000000000, 0x4000}, {0x7f0000070000, 0x2000}};
+      "not a mapping at all\n"
+      "7f0000070000-7f0000072000 r--p 00000000 fe:00 16 /usr/share/with spaces.dat";
+  const std::vector<MappedRange> got = UnwritableMappingsOfFilesNotIn(maps, {"/usr/lib/libSDL2.so"});
+  const std::vector<MappedRange> want{
+      {0x7f0000000000, 0x4000}, {0x7f0000004000, 0x2000}, {0x7f0000070000, 0x2000}};
   EXPECT_EQ(got, want);
-  EXPECT_TRUE(UnmodifiedMappingsOfFilesNotIn("", {}).empty());
-  EXPECT_TRUE(UnmodifiedMappingsOfFilesNotIn("garbage\nRss: 4 kB\n", {}).empty());
+  EXPECT_TRUE(UnwritableMappingsOfFilesNotIn("", {}).empty());
 }
 
 #ifdef __linux__
-TEST(RendererChoice, APageWrittenOnceInAReadOnlyMappingKeepsItsMapping) {
-  // The kernel's own smaps: a file mapped read-only is given back, but not
-  // once a page of it was written (the way relocated constants are) and the
-  // mapping made read-only again, which dropping would undo.
+TEST(RendererChoice, APageWrittenOnceInAReadOnlyMappingIsToldFromTheFilesOwn) {
+  // A file mapped read-only holds only the file's pages and may be given
+  // back; one with a page written once (the way relocated constants are)
+  // and made read-only again must not be, which dropping would undo.
   char name[] = "/tmp/kickabout-mapping-XXXXXX";
   const int fd = mkstemp(name);
   ASSERT_GE(fd, 0);
@@ -263,18 +254,22 @@ TEST(RendererChoice, APageWrittenOnceInAReadOnlyMappingKeepsItsMapping) {
   ASSERT_NE(clean, MAP_FAILED);
   ASSERT_NE(written, MAP_FAILED);
   EXPECT_EQ(clean[0], 'k');
+  EXPECT_EQ(written[page], 'k');  // read, not written: still the file's
   written[0] = 'w';
   ASSERT_EQ(mprotect(written, bytes.size(), PROT_READ), 0);
-  std::ifstream in("/proc/self/smaps");
-  const std::string smaps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<MappedRange> got = UnmodifiedMappingsOfFilesNotIn(smaps, before);
-  auto has = [&](const char* at) {
-    return std::any_of(got.begin(), got.end(), [&](const MappedRange& r) {
-      return r.start <= reinterpret_cast<std::uintptr_t>(at) && reinterpret_cast<std::uintptr_t>(at) < r.start + r.length;
-    });
+  std::ifstream in("/proc/self/maps");
+  const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<MappedRange> got = UnwritableMappingsOfFilesNotIn(maps, before);
+  auto found = [&](const char* at) -> const MappedRange* {
+    for (const MappedRange& r : got)
+      if (r.start <= reinterpret_cast<std::uintptr_t>(at) && reinterpret_cast<std::uintptr_t>(at) < r.start + r.length)
+        return &r;
+    return nullptr;
   };
-  EXPECT_TRUE(has(clean));
-  EXPECT_FALSE(has(written));
+  ASSERT_NE(found(clean), nullptr);
+  ASSERT_NE(found(written), nullptr);
+  EXPECT_FALSE(HoldsPagesOfItsOwn(*found(clean)));
+  EXPECT_TRUE(HoldsPagesOfItsOwn(*found(written)));
   EXPECT_EQ(written[0], 'w');
   munmap(clean, bytes.size());
   munmap(written, bytes.size());
