@@ -1,12 +1,12 @@
 #include "platform/sdl/renderer_choice.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
