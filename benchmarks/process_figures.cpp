@@ -7,6 +7,7 @@
 // of the medians. Run by ./bench under a virtual X server.
 //
 //   kickabout_process_figures --game EXE --bare EXE --journey SCRIPT --diff EXE [--rounds N]
+// KICKABOUT_PROCESS_FIGURES_ONLY=memory (or journey, or soak) runs only those.
 #include <SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -435,13 +436,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   p.scratch = dir;
-  RendererChosen(p);
-  for (const RendererCase* rc : {&kChosen, &kOpenGl}) ColdStart(p, *rc);
-  for (const RendererCase* rc : {&kChosen, &kOpenGl}) Memory(p, *rc);
-  Soak(p);
-  SceneCpuFigures(p);
-  RendererPictures(p);
-  Pacing(p);
+  // KICKABOUT_PROCESS_FIGURES_ONLY=memory runs the memory figures alone (the
+  // journey, then the matches in a row), =journey or =soak one of the two:
+  // the whole set takes most of an hour.
+  const char* only = std::getenv("KICKABOUT_PROCESS_FIGURES_ONLY");
+  const std::string part = only ? only : "";
+  if (part.empty()) RendererChosen(p);
+  if (part.empty()) {
+    for (const RendererCase* rc : {&kChosen, &kOpenGl}) ColdStart(p, *rc);
+  }
+  if (part.empty() || part == "memory" || part == "journey") {
+    for (const RendererCase* rc : {&kChosen, &kOpenGl}) Memory(p, *rc);
+  }
+  if (part.empty() || part == "memory" || part == "soak") Soak(p);
+  if (part.empty()) {
+    SceneCpuFigures(p);
+    RendererPictures(p);
+    Pacing(p);
+  }
   std::error_code ec;
   std::filesystem::remove_all(p.scratch, ec);
   std::printf("%d process figure(s) over budget\n", kick::bench::g_failed);

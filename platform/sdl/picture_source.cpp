@@ -469,6 +469,11 @@ void PictureSource::BeginFrame(std::uint64_t frame) {
 void PictureSource::LetGoAll() {
   sprites_.Evict(frame_, 0);
   fitted_.Evict(frame_, 0);
+  // The sizes asked for on the screens before count for nothing now: kept,
+  // they would make a large picture the new screen decodes look asked for
+  // before, so it would wait a frame for its copy, held beside the others
+  // (the second match in a row peaked 14 MiB above the first so).
+  fittedAsked_.clear();
 }
 
 void PictureSource::EndFrame(const std::vector<DrawOp>& onScreen) {

@@ -6,8 +6,12 @@
 /// frame, puts down the same picture for a fraction of that.
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kick {
 
@@ -43,6 +47,26 @@ struct EarlyChoice {
 /// Decides from the facts alone only where OpenGL could not be anything but
 /// a CPU rasteriser; every other case goes to the GL string.
 EarlyChoice ChooseBeforeGl(const GpuFacts& facts);
+
+/// A range of this process's address space.
+struct MappedRange {
+  std::uintptr_t start = 0;
+  std::size_t length = 0;
+  bool operator==(const MappedRange&) const = default;
+};
+
+/// The files mapped into this process now (/proc/self/maps), by path.
+std::set<std::string> MappedFiles();
+
+/// From the text of /proc/self/maps: the private, readable, unwritable
+/// mappings of files not in `before` (not the heap, a stack or a deleted file).
+std::vector<MappedRange> UnwritableMappingsOfFilesNotIn(std::string_view maps, const std::set<std::string>& before);
+
+/// Whether any page of `range` is this process's own (a copy written once,
+/// as relocations are, or swapped out) rather than its file's, unmodified;
+/// true when that cannot be told. A range holding none loses nothing when
+/// dropped: a page used again is read back from the file.
+bool HoldsPagesOfItsOwn(const MappedRange& range);
 
 struct ChosenRenderer {
   SDL_Renderer* renderer = nullptr;

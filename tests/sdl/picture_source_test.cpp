@@ -41,9 +41,9 @@ struct PictureRig {
     source = std::make_unique<PictureSource>(renderer.get(), assets, failures, ops);
     source->BeginFrame(1);
   }
-  void WritePng(const char* rel) const {
+  void WritePng(const char* rel, int w = 6, int h = 4) const {
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> s(
-        SDL_CreateRGBSurfaceWithFormat(0, 6, 4, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+        SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
     SDL_FillRect(s.get(), nullptr, 0xff00ff00);
     dir.Write(rel, "");
     ASSERT_EQ(IMG_SavePNG(s.get(), (dir.path() / rel).string().c_str()), 0) << IMG_GetError();
@@ -92,6 +92,35 @@ TEST(PictureSourceTest, ALoadedPictureIsKeptUntilLongUnused) {
   rig.source->BeginFrame(3 + kEvictAfterFrames);
   EXPECT_EQ(rig.source->Picture("sprites/good.png", 6, 4), nullptr);
   EXPECT_EQ(rig.log.lines().size(), 1u);
+}
+
+TEST(PictureSourceTest, ALargePictureIsCopiedAtItsDrawnSizeOnTheFrameItIsDecodedOnEveryScreen) {
+  // Shown on one screen, then another in between, then the first again (a
+  // second match): each time the copy is made at once and the decoded
+  // picture goes, never held beside the rest of the screen's for a frame.
+  PictureRig rig;
+  ASSERT_TRUE(rig.libs.ok()) << rig.libs.error();
+  rig.WritePng("sprites/large.png", 1100, 1000);
+  rig.WritePng("sprites/other.png");
+  std::uint64_t frame = 1;
+  for (int visit = 0; visit < 2; ++visit) {
+    rig.source->LetGoAll();
+    const PictureSource::Tex* large = rig.source->Picture("sprites/large.png", 550, 500);
+    ASSERT_NE(large, nullptr) << visit;
+    EXPECT_NE(rig.source->Fitted("sprites/large.png", *large, 550, 500), nullptr) << "visit " << visit;
+    rig.source->EndFrame(rig.ops);
+    EXPECT_EQ(rig.source->size(), 1u) << "visit " << visit << ": the copy alone";
+    // The screen in between, for longer than a copy stays unused.
+    rig.source->BeginFrame(++frame);
+    rig.source->LetGoAll();
+    for (int i = 0; i < 40; ++i) {
+      const PictureSource::Tex* other = rig.source->Picture("sprites/other.png", 3, 2);
+      ASSERT_NE(other, nullptr);
+      rig.source->Fitted("sprites/other.png", *other, 3, 2);
+      rig.source->EndFrame(rig.ops);
+      rig.source->BeginFrame(++frame);
+    }
+  }
 }
 
 }  // namespace

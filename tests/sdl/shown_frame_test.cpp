@@ -4,6 +4,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#endif
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -202,6 +213,69 @@ TEST(RendererChoice, SoftwareIsTakenBeforeGlOnlyWhereGlCouldNotBeAGpu) {
     EXPECT_EQ(e.why.empty(), !c.software) << c.what;
   }
 }
+
+TEST(RendererChoice, OnlyReadOnlyPrivateMappingsOfNewFilesMayBeGivenBack) {
+  // A library loaded by the probe (its code, its constants, its data), one
+  // loaded before, and mappings that are not a file's own.
+  const std::string maps =
+      "7f0000000000-7f0000004000 r-xp 00000000 fe:00 11 /usr/lib/libLLVM.so\n"
+      "7f0000004000-7f0000006000 r--p 00004000 fe:00 11 /usr/lib/libLLVM.so\n"
+      "7f0000006000-7f0000007000 rw-p 00006000 fe:00 11 /usr/lib/libLLVM.so\n"
+      "7f0000007000-7f0000008000 ---p 00007000 fe:00 11 /usr/lib/libLLVM.so\n"
+      "7f0000010000-7f0000012000 r-xp 00000000 fe:00 12 /usr/lib/libSDL2.so\n"
+      "7f0000030000-7f0000031000 r--p 00000000 00:01 14 /memfd:x (deleted)\n"
+      "7f0000040000-7f0000050000 rw-p 00000000 00:00 0 [heap]\n"
+      "7f0000050000-7f0000051000 r--p 00000000 00:00 0\n"
+      "7f0000060000-7f0000061000 r--s 00000000 fe:00 15 /usr/lib/shared.cache\n"
+      "not a mapping at all\n"
+      "7f0000070000-7f0000072000 r--p 00000000 fe:00 16 /usr/share/with spaces.dat";
+  const std::vector<MappedRange> got = UnwritableMappingsOfFilesNotIn(maps, {"/usr/lib/libSDL2.so"});
+  const std::vector<MappedRange> want{
+      {0x7f0000000000, 0x4000}, {0x7f0000004000, 0x2000}, {0x7f0000070000, 0x2000}};
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(UnwritableMappingsOfFilesNotIn("", {}).empty());
+}
+
+#ifdef __linux__
+TEST(RendererChoice, APageWrittenOnceInAReadOnlyMappingIsToldFromTheFilesOwn) {
+  // A file mapped read-only holds only the file's pages and may be given
+  // back; one with a page written once (the way relocated constants are)
+  // and made read-only again must not be, which dropping would undo.
+  char name[] = "/tmp/kickabout-mapping-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const long page = sysconf(_SC_PAGESIZE);
+  std::string bytes(static_cast<std::size_t>(2 * page), 'k');
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  const std::set<std::string> before = MappedFiles();
+  auto* clean = static_cast<char*>(mmap(nullptr, bytes.size(), PROT_READ, MAP_PRIVATE, fd, 0));
+  auto* written = static_cast<char*>(mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
+  close(fd);
+  ASSERT_NE(clean, MAP_FAILED);
+  ASSERT_NE(written, MAP_FAILED);
+  EXPECT_EQ(clean[0], 'k');
+  EXPECT_EQ(written[page], 'k');  // read, not written: still the file's
+  written[0] = 'w';
+  ASSERT_EQ(mprotect(written, bytes.size(), PROT_READ), 0);
+  std::ifstream in("/proc/self/maps");
+  const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<MappedRange> got = UnwritableMappingsOfFilesNotIn(maps, before);
+  auto found = [&](const char* at) -> const MappedRange* {
+    for (const MappedRange& r : got)
+      if (r.start <= reinterpret_cast<std::uintptr_t>(at) && reinterpret_cast<std::uintptr_t>(at) < r.start + r.length)
+        return &r;
+    return nullptr;
+  };
+  ASSERT_NE(found(clean), nullptr);
+  ASSERT_NE(found(written), nullptr);
+  EXPECT_FALSE(HoldsPagesOfItsOwn(*found(clean)));
+  EXPECT_TRUE(HoldsPagesOfItsOwn(*found(written)));
+  EXPECT_EQ(written[0], 'w');
+  munmap(clean, bytes.size());
+  munmap(written, bytes.size());
+  std::remove(name);
+}
+#endif
 
 }  // namespace
 }  // namespace kick
