@@ -49,5 +49,33 @@ TEST(GoalBannerShows, TheScorersFlagAndPlateAndTheComputersOwnBanner) {
   }
 }
 
+TEST(GoalBannerShows, EachGoalOfAMatchItsOwnBannerOnTheSameKeptCelebration) {
+  MatchScene m;
+  RunFrames(*m.e, 30);
+  EXPECT_EQ(m.e->readyCopies("GoalCelebration"), 1u) << "built before the first goal";
+  GameObject* first = nullptr;
+  struct Goal {
+    const char* zone;
+    const char* banner;
+  };
+  for (const Goal& g : {Goal{"GoalsLeft", "sprites/fx/celebration_conceded.svg"},
+                        Goal{"GoalsRight", "sprites/fx/celebration.svg"},
+                        Goal{"GoalsLeft", "sprites/fx/celebration_conceded.svg"}}) {
+    SCOPED_TRACE(g.zone);
+    // Kickoff first: a goal counts only in live play.
+    ASSERT_GE(m.FrameWhen([&] { return !m.gc().isScore; }, 10), 0);
+    ASSERT_GE(m.ScoreInto(g.zone), 0);
+    RunFrames(*m.e, 1);
+    GameObject* copy = m.e->Find("GoalCelebration");
+    ASSERT_NE(copy, nullptr);
+    if (!first) first = copy;
+    EXPECT_EQ(copy, first) << "the celebration is the kept one, not a new copy";
+    auto* r = copy->GetComponent<SpriteRenderer>();
+    EXPECT_EQ(r->sprite.path, g.banner);
+    EXPECT_LT(r->size.x, 6.4f) << "it pops in again from small";
+    ASSERT_GE(m.FrameWhen([&] { return !m.Exists("GoalCelebration"); }, 3), 0);
+  }
+}
+
 }  // namespace
 }  // namespace kick::test
