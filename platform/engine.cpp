@@ -155,22 +155,6 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
   return *obj;
 }
 
-GameObject* Engine::Instantiate(const ObjectTemplate& t, Vec3 position) {
-  if (GameObject* kept = TakeKeptCopy(t.name, position)) return kept;
-  std::string error;
-  auto tree = loader_->BuildTemplate(t.name, &error);
-  if (!tree) {
-    log_.Line(error);
-    return nullptr;
-  }
-  GameObject* root = tree->front().get();
-  root->local_ = position;
-  root->localRot_ = 0;
-  RecordCopy(t.name, *tree);
-  Commit(std::move(*tree));
-  return root;
-}
-
 void Engine::Commit(std::vector<std::shared_ptr<GameObject>> tree) {
   const std::size_t first = objects_.size();
   for (auto& o : tree) objects_.push_back(std::move(o));

@@ -10,6 +10,22 @@
 
 namespace kick {
 
+GameObject* Engine::Instantiate(const ObjectTemplate& t, Vec3 position) {
+  if (GameObject* kept = TakeKeptCopy(t.name, position)) return kept;
+  std::string error;
+  auto tree = loader_->BuildTemplate(t.name, &error);
+  if (!tree) {
+    log_.Line(error);
+    return nullptr;
+  }
+  GameObject* root = tree->front().get();
+  root->local_ = position;
+  root->localRot_ = 0;
+  RecordCopy(t.name, *tree);
+  Commit(std::move(*tree));
+  return root;
+}
+
 void Engine::RecordCopy(const std::string& templateName, const std::vector<std::shared_ptr<GameObject>>& tree) {
   if (tree.empty()) return;
   for (const auto& o : tree)
